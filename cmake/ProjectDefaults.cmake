@@ -1,0 +1,32 @@
+# Compiler settings every target of the project shares.
+
+add_library(vindorax_defaults INTERFACE)
+target_compile_options(vindorax_defaults INTERFACE
+  -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
+  $<$<BOOL:${VINDORAX_WERROR}>:-Werror>)
+target_compile_definitions(vindorax_defaults INTERFACE
+  QT_NO_KEYWORDS
+  VINDORAX_BUNDLE_ID="${BUNDLE_ID}" VINDORAX_GROUP_ID="${GROUP_ID}")
+
+if(VINDORAX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# vindorax_add_test(<module> SOURCES ... LIBS ... [QT])
+# One GoogleTest binary per module, labelled with the module's folder name. QT selects the
+# shared main that gives each run a private HOME and XDG folders and a QCoreApplication.
+function(vindorax_add_test module)
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+  set(target ${module}_tests)
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE vindorax_defaults ${ARG_LIBS} GTest::gtest GTest::gmock)
+  if(ARG_QT)
+    target_link_libraries(${target} PRIVATE vindorax_test_main)
+  else()
+    target_link_libraries(${target} PRIVATE GTest::gtest_main)
+  endif()
+  add_test(NAME ${module} COMMAND ${target})
+  set_tests_properties(${module} PROPERTIES LABELS ${module} TIMEOUT 900
+    ENVIRONMENT "VINDORAX_SOURCE_DIR=${PROJECT_SOURCE_DIR};VINDORAX_CORPUS_DIR=${PROJECT_SOURCE_DIR}/../shared/corpus;QT_QPA_PLATFORM=offscreen")
+endfunction()

@@ -1,0 +1,43 @@
+// Every location the application and its companions use; nothing else builds these paths.
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+class AppPaths {
+ public:
+  // Build settings (CMake BUNDLE_ID and GROUP_ID).
+  static QString bundleId();
+  static QString groupId();
+
+  // $XDG_CONFIG_HOME/BUNDLE_ID: BUNDLE_ID.plist, clt.plist, aa.plist, GROUP_ID.plist.
+  static QString preferencesDir();
+  static QString standardDefaultsFile();  // BUNDLE_ID.plist
+  static QString groupDefaultsFile();     // GROUP_ID.plist
+  static QString preferencesFile(const QString& name);  // e.g. "clt.plist"
+
+  // $XDG_DATA_HOME/BUNDLE_ID (the application's container) and the profile store in it.
+  static QString dataDir();
+  static QString profileStoreFile();  // PDF_Vindorax.sqlite
+
+  // $XDG_STATE_HOME/BUNDLE_ID/Logs and the log file "PDF Vindorax.log" in it.
+  static QString logsDir();
+  static QString logFile();
+
+  // The private temporary folder of this process (mode 0700, under $XDG_CACHE_HOME/BUNDLE_ID),
+  // made on first use. Every "temporary folder" of the application is this one.
+  static QString temporaryDir();
+  // A new path in the temporary folder: a fresh upper-case UUID followed by suffix (e.g. ".pdf").
+  static QString newTemporaryPath(const QString& suffix);
+  // Removes everything inside the temporary folder, never the folder's outside. Returns false
+  // when something could not be removed.
+  static bool emptyTemporaryDir();
+
+  // ~/.local/bin/pdvx, the command-line link.
+  static QString commandLineLink();
+  // The runtime folder for the one-instance socket ($XDG_RUNTIME_DIR, else the temporary folder).
+  static QString runtimeDir();
+};
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+// File services the Parts ask of the platform: Trash, tags, dates.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace platform {
+
+// Outcome of a file operation: ok, or the reason as a message for the user and the log.
+struct FileResult {
+  bool ok = true;
+  QString error;
+  explicit operator bool() const { return ok; }
+  static FileResult success() { return {}; }
+  static FileResult failure(QString message) { return {false, std::move(message)}; }
+};
+
+// Moves the file or folder to the freedesktop Trash. Never deletes instead: when the Trash is
+// not available the file stays and the result says why. trashedPath receives the place in the Trash.
+FileResult moveToTrash(const QString& path, QString* trashedPath = nullptr);
+
+// The file's tags (extended attribute user.xdg.tags, comma-separated). A file system without
+// extended attributes, or a file without the attribute, has no tags: an empty list, no error.
+// A missing file is an error.
+FileResult readTags(const QString& path, QStringList* tags);
+
+// Sets the file's tags; an empty list removes the attribute. No xattr support: success, no tags.
+FileResult writeTags(const QString& path, const QStringList& tags);
+
+// Copies source to destination (which must not exist), keeping the modification date.
+FileResult copyKeepingDates(const QString& source, const QString& destination);
+
+// Sets the modification date (and access date to the same value).
+FileResult setModificationDate(const QString& path, const QDateTime& date);
+
+// The creation (birth) date where the file system records it, else nothing.
+std::optional<QDateTime> creationDate(const QString& path);
+
+// Records a creation date where that is possible. Linux has no call to set a birth time, so this
+// only succeeds when the file already has that date; callers treat a false result as "not kept".
+bool setCreationDate(const QString& path, const QDateTime& date);
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+// Test entry point: every run gets its own HOME and XDG folders, so no test touches the user's files.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+  std::string home = "/tmp/vindorax-test-XXXXXX";
+  if (!mkdtemp(home.data())) return 2;
+  setenv("HOME", home.c_str(), 1);
+  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+    const std::string sub = home + "/" + (name + 4);
+    setenv(name, sub.c_str(), 1);
+  }
+  setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
+  QDir().mkpath(QString::fromStdString(home + "/runtime"));
+
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  if (!std::getenv("VINDORAX_KEEP_TEST_HOME")) QDir(QString::fromStdString(home)).removeRecursively();
+  return result;
+}
