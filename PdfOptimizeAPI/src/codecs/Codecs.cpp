@@ -1,0 +1,2 @@
+// Placeholder translation unit until the codecs land.
+namespace pdfopt {}
