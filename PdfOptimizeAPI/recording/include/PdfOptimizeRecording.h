@@ -1,0 +1,60 @@
+/* Control of the recording stand-in of libPdfOptimizeAPI, for tests of the code that drives it.
+ *
+ * The stand-in exports every call of PdfOptimizeAPI.h. Each call is recorded, in order and across
+ * all objects and threads, as one line: the call's name without the "PdfOptimize" prefix, then
+ * its arguments after the object in parentheses, separated by ", " — texts as they are, integers
+ * in decimal, floats with one decimal ("ColorResolutionDPI(150.0)"). Create/Destroy record
+ * "CreateObject()" / "DestroyObject()", Initialize/UnInitialize "Initialize()" / "UnInitialize()".
+ * Passwords are recorded as given: this library exists only for tests.
+ *
+ * Behaviour: OpenA succeeds when the file exists (unless told to fail); SaveAsA writes the output
+ * file as a copy of the opened input, cut to outputRatio of its size (default 0.5, at least one
+ * byte), unless told to fail; GetInfoEntryA returns what SetInfoEntryA set, else the value given
+ * with PdfOptimizeRecordingSetInfoEntry, else ""; ListImagesA and SetExtractImages make
+ * SaveInMemory write the canned image list / one file "<input base>-1-1.png" into the current
+ * directory.
+ */
+#ifndef PDF_OPTIMIZE_RECORDING_H
+#define PDF_OPTIMIZE_RECORDING_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Forgets every recorded call and every instruction below. */
+void PdfOptimizeRecordingReset(void);
+
+/* All calls recorded since the last reset, one per line, each line ending in "\n". The text is
+ * owned by the stand-in and valid until the next call of any function. */
+const char* PdfOptimizeRecordingCalls(void);
+
+/* Calls whose name begins with prefix (e.g. "Set"), in the same form. */
+const char* PdfOptimizeRecordingCallsWithPrefix(const char* prefix);
+
+/* The next opens of a path containing pathPart (every path when pathPart is "") fail with message. */
+void PdfOptimizeRecordingFailOpen(const char* pathPart, const char* message);
+/* The next saves to a path containing pathPart (every path when "") fail with message. */
+void PdfOptimizeRecordingFailSave(const char* pathPart, const char* message);
+/* Size of a saved output relative to its input (1.0 same size, 2.0 twice as large). */
+void PdfOptimizeRecordingSetOutputRatio(double ratio);
+/* Makes PdfOptimizeCreateObject return null. */
+void PdfOptimizeRecordingFailCreate(int32_t fail);
+/* Value GetInfoEntryA returns for key when the job did not set it. */
+void PdfOptimizeRecordingSetInfoEntry(const char* key, const char* value);
+/* Text SaveInMemory writes as the image list when one was asked for. */
+void PdfOptimizeRecordingSetImageList(const char* text);
+/* Makes SaveAsA and SaveInMemory take this many milliseconds (to test stopping and queues). */
+void PdfOptimizeRecordingSetSaveDelay(int32_t milliseconds);
+
+/* Number of objects created and not yet destroyed (leak checks). */
+int32_t PdfOptimizeRecordingLiveObjects(void);
+/* Initialize calls minus UnInitialize calls. */
+int32_t PdfOptimizeRecordingInitializeBalance(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PDF_OPTIMIZE_RECORDING_H */
