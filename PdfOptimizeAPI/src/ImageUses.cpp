@@ -1,0 +1,522 @@
+// The effective-resolution walk: every content stream with its graphics state, recording where
+// each image XObject is drawn.
+#include "ImageUses.h"
+
+#include "walk/ContentOps.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace pdfopt {
+namespace {
+
+// An affine matrix in PDF's row-vector convention: a point p maps to p × M.
+struct Matrix {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+
+  // m applied first, then this (the effect of "m cm" on a CTM equal to this).
+  Matrix after(const Matrix& m) const {
+    return {m.a * a + m.b * c, m.a * b + m.b * d,     m.c * a + m.d * c,
+            m.c * b + m.d * d, m.e * a + m.f * c + e, m.e * b + m.f * d + f};
+  }
+  void apply(double x, double y, double& ox, double& oy) const {
+    ox = a * x + c * y + e;
+    oy = b * x + d * y + f;
+  }
+  bool invert(Matrix& out) const {
+    double det = a * d - b * c;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
+    out.a = d / det;
+    out.b = -b / det;
+    out.c = -c / det;
+    out.d = a / det;
+    out.e = (c * f - d * e) / det;
+    out.f = (b * e - a * f) / det;
+    return true;
+  }
+  bool finite() const {
+    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) && std::isfinite(e) &&
+           std::isfinite(f);
+  }
+};
+
+Matrix matrixFrom(QPDFObjectHandle array) {
+  Matrix m;
+  if (!array.isArray() || array.getArrayNItems() != 6) return m;
+  double v[6];
+  for (int i = 0; i < 6; ++i)
+    if (!array.getArrayItem(i).getValueAsNumber(v[i])) return Matrix{};
+  Matrix r{v[0], v[1], v[2], v[3], v[4], v[5]};
+  return r.finite() ? r : Matrix{};
+}
+
+// An axis-aligned box; empty when x0 >= x1 or y0 >= y1.
+struct Box {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+  static Box of(double ax, double ay, double bx, double by) {
+    return {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+  }
+  // The bounding box of this box's corners mapped through m.
+  Box mapped(const Matrix& m) const {
+    double xs[4], ys[4];
+    m.apply(x0, y0, xs[0], ys[0]);
+    m.apply(x1, y0, xs[1], ys[1]);
+    m.apply(x0, y1, xs[2], ys[2]);
+    m.apply(x1, y1, xs[3], ys[3]);
+    return {*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4),
+            *std::max_element(ys, ys + 4)};
+  }
+  Box intersect(const Box& o) const {
+    return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+  }
+};
+
+bool boxFrom(QPDFObjectHandle array, Box& out) {
+  if (!array.isArray() || array.getArrayNItems() != 4) return false;
+  double v[4];
+  for (int i = 0; i < 4; ++i)
+    if (!array.getArrayItem(i).getValueAsNumber(v[i]) || !std::isfinite(v[i])) return false;
+  out = Box::of(v[0], v[1], v[2], v[3]);
+  return true;
+}
+
+// The graphics state the walk keeps. The clip is a device-space box that always contains the
+// true clip region (paths are taken by the box of their points, text clips are ignored), so
+// anything outside it is certainly invisible.
+struct State {
+  Matrix ctm;
+  bool clipKnown = false;
+  Box clip;
+  // Text state (saved by q/Q); the text matrix's translation does not change scale, so only its
+  // linear part is kept.
+  QPDFObjectHandle font;
+  double fontSize = 1, horizScale = 1, rise = 0;
+  Matrix textMatrix;
+};
+
+constexpr int kMaxDepth = 32;
+
+class Walker {
+ public:
+  explicit Walker(ImageUseMap& uses) : m_uses(uses) {}
+
+  void walkPage(QPDFPageObjectHelper page, int pageNumber) {
+    m_page = pageNumber;
+    QPDFObjectHandle pageObject = page.getObjectHandle();
+    QPDFObjectHandle resources = page.getAttribute("/Resources", false);
+
+    State state;
+    Box media, crop;
+    if (boxFrom(page.getMediaBox(), media)) {
+      state.clipKnown = true;
+      state.clip = media;
+      if (boxFrom(page.getCropBox(), crop)) state.clip = media.intersect(crop);
+    }
+    if (needsWalk(resources)) {
+      auto content = parsePageContent(pageObject, hasType3(resources));
+      run(*content, resources, state, Matrix{}, 0);
+    }
+    walkAnnotations(pageObject, resources);
+  }
+
+ private:
+  // Whether content using these resources can draw an image at all (directly or through forms,
+  // patterns, soft masks or Type 3 glyphs). Pages that cannot are not parsed.
+  bool needsWalk(QPDFObjectHandle resources) {
+    if (!resources.isDictionary()) return false;
+    QPDFObjGen og = resources.getObjGen();
+    if (og.isIndirect()) {
+      auto it = m_needsWalk.find(og);
+      if (it != m_needsWalk.end()) return it->second;
+    }
+    bool result = false;
+    for (const char* key : {"/XObject", "/Pattern"}) {
+      auto dict = resources.getKey(key);
+      if (dict.isDictionary() && !dict.getKeys().empty()) result = true;
+    }
+    if (!result) result = hasType3(resources);
+    if (!result) {
+      auto states = resources.getKey("/ExtGState");
+      if (states.isDictionary())
+        for (auto& [name, gs] : states.getDictAsMap())
+          if (gs.isDictionary() && gs.getKey("/SMask").isDictionary()) result = true;
+    }
+    if (og.isIndirect()) m_needsWalk[og] = result;
+    return result;
+  }
+
+  bool hasType3(QPDFObjectHandle resources) {
+    if (!resources.isDictionary()) return false;
+    auto fonts = resources.getKey("/Font");
+    if (!fonts.isDictionary()) return false;
+    for (auto& [name, font] : fonts.getDictAsMap())
+      if (font.isDictionary() && font.getKey("/Subtype").isNameAndEquals("/Type3")) return true;
+    return false;
+  }
+
+  void run(const ParsedContent& content, QPDFObjectHandle resources, State state, const Matrix& base,
+           int depth) {
+    std::vector<State> stack;
+    for (const ContentOp& op : content.ops) {
+      switch (op.kind) {
+        case ContentOp::Save:
+          if (stack.size() < 1024) stack.push_back(state);
+          break;
+        case ContentOp::Restore:
+          if (!stack.empty()) {
+            state = std::move(stack.back());
+            stack.pop_back();
+          }
+          break;
+        case ContentOp::Concat: {
+          Matrix m{op.v[0], op.v[1], op.v[2], op.v[3], op.v[4], op.v[5]};
+          if (m.finite()) state.ctm = state.ctm.after(m);
+          break;
+        }
+        case ContentOp::ClipPath: {
+          Box path = Box{op.v[0], op.v[1], op.v[2], op.v[3]}.mapped(state.ctm);
+          state.clip = state.clipKnown ? state.clip.intersect(path) : path;
+          state.clipKnown = true;
+          break;
+        }
+        case ContentOp::Draw:
+          draw(lookup(resources, "/XObject", op.name), resources, state, depth);
+          break;
+        case ContentOp::SetPattern:
+          usePattern(lookup(resources, "/Pattern", op.name), resources, base, depth);
+          break;
+        case ContentOp::SetExtGState: {
+          auto gs = lookup(resources, "/ExtGState", op.name);
+          if (gs.isDictionary()) {
+            auto mask = gs.getKey("/SMask");
+            if (mask.isDictionary()) {
+              State groupState = state;
+              groupState.clipKnown = false;  // a mask's group is not drawn where it seems
+              walkForm(mask.getKey("/G"), resources, groupState, depth);
+            }
+          }
+          break;
+        }
+        case ContentOp::BeginText:
+          state.textMatrix = Matrix{};
+          break;
+        case ContentOp::SetFont:
+          state.font = lookup(resources, "/Font", op.name);
+          state.fontSize = op.v[0];
+          break;
+        case ContentOp::TextMatrix:
+          state.textMatrix = Matrix{op.v[0], op.v[1], op.v[2], op.v[3], 0, 0};
+          if (!state.textMatrix.finite()) state.textMatrix = Matrix{};
+          break;
+        case ContentOp::HorizScale:
+          state.horizScale = op.v[0] / 100.0;
+          break;
+        case ContentOp::Rise:
+          state.rise = op.v[0];
+          break;
+        case ContentOp::ShowText:
+          showType3(state, resources, depth);
+          break;
+      }
+    }
+  }
+
+  static QPDFObjectHandle lookup(QPDFObjectHandle resources, const char* category, const std::string& name) {
+    if (!resources.isDictionary() || name.empty()) return QPDFObjectHandle::newNull();
+    auto dict = resources.getKey(category);
+    if (!dict.isDictionary()) return QPDFObjectHandle::newNull();
+    return dict.getKey(name);
+  }
+
+  void draw(QPDFObjectHandle xobject, QPDFObjectHandle resources, const State& state, int depth) {
+    if (!xobject.isStream()) return;
+    auto dict = xobject.getDict();
+    auto subtype = dict.getKey("/Subtype");
+    if (subtype.isNameAndEquals("/Image"))
+      recordImage(xobject, state);
+    else if (subtype.isNameAndEquals("/Form"))
+      walkForm(xobject, resources, state, depth);
+  }
+
+  void recordImage(QPDFObjectHandle image, const State& state) {
+    QPDFObjGen og = image.getObjGen();
+    if (!og.isIndirect()) return;
+    ImageUse& use = entry(image);
+    const Matrix& m = state.ctm;
+    ImageDrawing drawing;
+    drawing.page = m_page;
+    drawing.drawnWidth = std::hypot(m.a, m.b);
+    drawing.drawnHeight = std::hypot(m.c, m.d);
+    Matrix inverse;
+    if (state.clipKnown && m.invert(inverse)) {
+      Box visible = state.clip.mapped(inverse).intersect(Box{0, 0, 1, 1});
+      drawing.clipKnown = true;
+      if (visible.x1 <= visible.x0 || visible.y1 <= visible.y0) visible = Box{0, 0, 0, 0};
+      drawing.visibleX0 = visible.x0;
+      drawing.visibleY0 = visible.y0;
+      drawing.visibleX1 = visible.x1;
+      drawing.visibleY1 = visible.y1;
+    }
+    if (use.firstPage == 0) {
+      use.firstPage = m_page;
+      use.useOrder = ++m_order;
+    }
+    if (use.drawings.size() < kMaxDrawings) use.drawings.push_back(drawing);
+  }
+
+  void walkForm(QPDFObjectHandle form, QPDFObjectHandle parentResources, State state, int depth) {
+    if (!form.isStream() || depth >= kMaxDepth) return;
+    QPDFObjGen og = form.getObjGen();
+    if (m_active.count(og)) return;  // a form that draws itself
+    auto dict = form.getDict();
+    QPDFObjectHandle resources = dict.getKey("/Resources");
+    if (!resources.isDictionary()) resources = parentResources;
+    if (!needsWalk(resources)) return;
+
+    state.ctm = state.ctm.after(matrixFrom(dict.getKey("/Matrix")));
+    Box bbox;
+    if (boxFrom(dict.getKey("/BBox"), bbox)) {
+      Box device = bbox.mapped(state.ctm);
+      state.clip = state.clipKnown ? state.clip.intersect(device) : device;
+      state.clipKnown = true;
+    }
+    auto content = parsedForm(form, hasType3(resources));
+    m_active.insert(og);
+    run(*content, resources, state, state.ctm, depth + 1);
+    m_active.erase(og);
+  }
+
+  // A tiling pattern paints in the space of the content stream it is used in (base), through its
+  // own matrix; its tiles repeat, so nothing is known about clipping inside it.
+  void usePattern(QPDFObjectHandle pattern, QPDFObjectHandle parentResources, const Matrix& base, int depth) {
+    if (!pattern.isStream() || depth >= kMaxDepth) return;
+    auto dict = pattern.getDict();
+    long long patternType = 0;
+    if (!dict.getKey("/PatternType").getValueAsInt(patternType) || patternType != 1) return;
+    Matrix ctm = base.after(matrixFrom(dict.getKey("/Matrix")));
+    if (!rememberScale(pattern.getObjGen(), ctm)) return;
+    QPDFObjGen og = pattern.getObjGen();
+    if (m_active.count(og)) return;
+    QPDFObjectHandle resources = dict.getKey("/Resources");
+    if (!resources.isDictionary()) resources = parentResources;
+    if (!needsWalk(resources)) return;
+    State state;
+    state.ctm = ctm;
+    auto content = parsedForm(pattern, hasType3(resources));
+    m_active.insert(og);
+    run(*content, resources, state, ctm, depth + 1);
+    m_active.erase(og);
+  }
+
+  // Type 3 glyphs are small content streams drawn through the font matrix, the text state and
+  // the CTM. Every glyph of the font is walked once per scale; positions are not tracked, so their
+  // drawings have no known clip.
+  void showType3(const State& state, QPDFObjectHandle parentResources, int depth) {
+    QPDFObjectHandle font = state.font;
+    if (!font.isDictionary() || !font.getKey("/Subtype").isNameAndEquals("/Type3")) return;
+    if (depth >= kMaxDepth) return;
+    Matrix fontMatrix = matrixFrom(font.getKey("/FontMatrix"));
+    Matrix textSpace{state.fontSize * state.horizScale, 0, 0, state.fontSize, 0, state.rise};
+    Matrix glyphToDevice = state.ctm.after(state.textMatrix).after(textSpace).after(fontMatrix);
+    if (!glyphToDevice.finite()) return;
+    QPDFObjGen fontOg = font.getObjGen();
+    if (!rememberScale(fontOg, glyphToDevice)) return;
+    QPDFObjectHandle resources = font.getKey("/Resources");
+    if (!resources.isDictionary()) resources = parentResources;
+    if (!needsWalk(resources)) return;
+    auto procs = font.getKey("/CharProcs");
+    if (!procs.isDictionary()) return;
+    State glyphState;
+    glyphState.ctm = glyphToDevice;
+    for (auto& [name, proc] : procs.getDictAsMap()) {
+      if (!proc.isStream() || m_active.count(proc.getObjGen())) continue;
+      auto content = parsedForm(proc, false);
+      m_active.insert(proc.getObjGen());
+      run(*content, resources, glyphState, glyphToDevice, depth + 1);
+      m_active.erase(proc.getObjGen());
+    }
+  }
+
+  // Annotation appearances are drawn through the annotation's rectangle: the appearance's
+  // transformed bounding box is mapped onto /Rect.
+  void walkAnnotations(QPDFObjectHandle page, QPDFObjectHandle pageResources) {
+    auto annots = page.getKey("/Annots");
+    if (!annots.isArray()) return;
+    for (auto& annot : annots.getArrayAsVector()) {
+      if (!annot.isDictionary()) continue;
+      Box rect;
+      auto ap = annot.getKey("/AP");
+      if (!ap.isDictionary() || !boxFrom(annot.getKey("/Rect"), rect)) continue;
+      for (const char* which : {"/N", "/R", "/D"}) {
+        auto appearance = ap.getKey(which);
+        if (appearance.isStream()) {
+          walkAppearance(appearance, rect, pageResources);
+        } else if (appearance.isDictionary()) {
+          for (auto& [state, stream] : appearance.getDictAsMap()) walkAppearance(stream, rect, pageResources);
+        }
+      }
+    }
+  }
+
+  void walkAppearance(QPDFObjectHandle form, const Box& rect, QPDFObjectHandle pageResources) {
+    if (!form.isStream()) return;
+    auto dict = form.getDict();
+    Box bbox;
+    if (!boxFrom(dict.getKey("/BBox"), bbox)) return;
+    Box transformed = bbox.mapped(matrixFrom(dict.getKey("/Matrix")));
+    double w = transformed.x1 - transformed.x0, h = transformed.y1 - transformed.y0;
+    if (w <= 0 || h <= 0) return;
+    double sx = (rect.x1 - rect.x0) / w, sy = (rect.y1 - rect.y0) / h;
+    State state;
+    state.ctm = Matrix{sx, 0, 0, sy, rect.x0 - transformed.x0 * sx, rect.y0 - transformed.y0 * sy};
+    state.clipKnown = true;
+    state.clip = rect;
+    // An appearance without resources has nothing of the page's to use; qpdf and readers differ,
+    // so the page's are offered as the more generous reading.
+    walkForm(form, pageResources, state, 0);
+  }
+
+  std::shared_ptr<const ParsedContent> parsedForm(QPDFObjectHandle stream, bool withText) {
+    QPDFObjGen og = stream.getObjGen();
+    auto key = std::make_pair(og, withText);
+    if (og.isIndirect()) {
+      auto it = m_parsed.find(key);
+      if (it != m_parsed.end()) return it->second;
+    }
+    auto parsed = parseStreamContent(stream, withText);
+    if (og.isIndirect()) m_parsed[key] = parsed;
+    return parsed;
+  }
+
+  // True the first time a stream is seen at this scale (translation aside) on this page. A
+  // pattern or glyph drawn again at the same scale can add no higher resolution.
+  bool rememberScale(QPDFObjGen og, const Matrix& m) {
+    auto q = [](double x) { return std::llround(x * 1000.0); };
+    return m_scales.insert({og, m_page, q(m.a), q(m.b), q(m.c), q(m.d)}).second;
+  }
+
+  ImageUse& entry(QPDFObjectHandle image) {
+    QPDFObjGen og = image.getObjGen();
+    auto [it, added] = m_uses.try_emplace(og);
+    if (added) initEntry(it->second, image);
+    return it->second;
+  }
+
+ public:
+  static void initEntry(ImageUse& use, QPDFObjectHandle image) {
+    use.image = image.getObjGen();
+    auto dict = image.getDict();
+    long long w = 0, h = 0;
+    dict.getKey("/Width").getValueAsInt(w);
+    dict.getKey("/Height").getValueAsInt(h);
+    use.pixelWidth = w > 0 && w < (1LL << 30) ? static_cast<int>(w) : 0;
+    use.pixelHeight = h > 0 && h < (1LL << 30) ? static_cast<int>(h) : 0;
+  }
+
+ private:
+  static constexpr size_t kMaxDrawings = 4096;
+
+  struct ScaleKey {
+    QPDFObjGen og;
+    int page;
+    long long a, b, c, d;
+    bool operator<(const ScaleKey& o) const {
+      return std::tie(og, page, a, b, c, d) < std::tie(o.og, o.page, o.a, o.b, o.c, o.d);
+    }
+  };
+
+  ImageUseMap& m_uses;
+  int m_page = 0;
+  int m_order = 0;
+  std::map<QPDFObjGen, bool> m_needsWalk;
+  std::map<std::pair<QPDFObjGen, bool>, std::shared_ptr<const ParsedContent>> m_parsed;
+  std::set<QPDFObjGen> m_active;
+  std::set<ScaleKey> m_scales;
+};
+
+double drawingDpi(const ImageUse& use, const ImageDrawing& d) {
+  if (d.drawnWidth <= 1e-9 || d.drawnHeight <= 1e-9 || use.pixelWidth <= 0 || use.pixelHeight <= 0) return 0;
+  double x = use.pixelWidth * 72.0 / d.drawnWidth;
+  double y = use.pixelHeight * 72.0 / d.drawnHeight;
+  double dpi = std::min(x, y);
+  return std::isfinite(dpi) ? dpi : 0;
+}
+
+// Soft masks and stencil masks are drawn wherever their image is.
+void addMasks(QPDF& pdf, ImageUseMap& uses) {
+  std::vector<std::pair<QPDFObjGen, QPDFObjGen>> links;  // (mask, image)
+  for (auto& [og, use] : uses) {
+    auto image = pdf.getObjectByObjGen(og);
+    if (!image.isStream()) continue;
+    auto dict = image.getDict();
+    for (const char* key : {"/SMask", "/Mask"}) {
+      auto mask = dict.getKey(key);
+      if (mask.isStream() && mask.getObjGen().isIndirect() && mask.getObjGen() != og)
+        links.emplace_back(mask.getObjGen(), og);
+    }
+  }
+  for (auto& [maskOg, imageOg] : links) {
+    auto [it, added] = uses.try_emplace(maskOg);
+    ImageUse& mask = it->second;
+    if (added) Walker::initEntry(mask, pdf.getObjectByObjGen(maskOg));
+    const ImageUse& image = uses.at(imageOg);
+    if (!mask.isSoftMask) {
+      mask.isSoftMask = true;
+      mask.maskedImage = imageOg;
+    }
+    if (image.firstPage != 0 &&
+        (mask.firstPage == 0 || image.useOrder < mask.useOrder || mask.useOrder == 0)) {
+      mask.firstPage = image.firstPage;
+      mask.useOrder = image.useOrder;
+    }
+    mask.drawings.insert(mask.drawings.end(), image.drawings.begin(), image.drawings.end());
+  }
+}
+
+}  // namespace
+
+ImageUseMap collectImageUses(QPDF& pdf) {
+  ImageUseMap uses;
+  try {
+    for (auto& object : pdf.getAllObjects()) {
+      if (!object.isStream()) continue;
+      if (!object.getDict().getKey("/Subtype").isNameAndEquals("/Image")) continue;
+      Walker::initEntry(uses[object.getObjGen()], object);
+    }
+  } catch (std::exception&) {
+    // A damaged object table: the walk below still finds every image that is drawn.
+  }
+  try {
+    Walker walker(uses);
+    int number = 0;
+    for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+      ++number;
+      try {
+        walker.walkPage(page, number);
+      } catch (std::exception&) {
+        // One unreadable page does not hide the images of the others.
+      }
+    }
+  } catch (std::exception&) {
+  }
+  try {
+    addMasks(pdf, uses);
+  } catch (std::exception&) {
+  }
+  for (auto& [og, use] : uses) {
+    use.effectiveDpi = 0;
+    for (auto& d : use.drawings) use.effectiveDpi = std::max(use.effectiveDpi, drawingDpi(use, d));
+  }
+  return uses;
+}
+
+}  // namespace pdfopt
