@@ -1,0 +1,75 @@
+// Tests of Flate compression: round trips, damaged and oversized input.
+#include "codecs/Flate.h"
+#include "codecs/Predictors.h"
+
+#include "CodecTestImages.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+namespace pdfopt {
+namespace {
+
+TEST(Flate, RoundTripsAtEveryLevel) {
+  const Bytes inputs[] = {Bytes{}, Bytes(100000, 'a'), test::randomBytes(70000, 3),
+                          test::photoImage(300, 200, PixelModel::Rgb).samples};
+  for (const auto& input : inputs) {
+    for (int level : {0, 1, 6, 9}) {
+      auto encoded = flateEncode(input, level);
+      ASSERT_TRUE(encoded.ok()) << encoded.error;
+      auto decoded = flateDecode(encoded.value);
+      ASSERT_TRUE(decoded.ok()) << decoded.error;
+      EXPECT_EQ(decoded.value, input);
+    }
+  }
+}
+
+// Level 9 keeps the smaller of the default and filtered strategies (at memLevel 9).
+TEST(Flate, LevelNineKeepsTheSmallerStrategy) {
+  const PixelImage photo = test::photoImage(256, 256, PixelModel::Gray);
+  const Bytes filtered = pngPredictEncode(photo.samples, PredictorParams{15, 1, 8, 256}).value;
+  for (const Bytes* input : {&photo.samples, &filtered}) {
+    const size_t ours = flateEncode(*input, 9).value.size();
+    for (int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED}) {
+      z_stream zs{};
+      ASSERT_EQ(deflateInit2(&zs, 9, Z_DEFLATED, 15, 9, strategy), Z_OK);
+      Bytes out(deflateBound(&zs, static_cast<uLong>(input->size())));
+      zs.next_in = const_cast<Bytef*>(input->data());
+      zs.avail_in = static_cast<uInt>(input->size());
+      zs.next_out = out.data();
+      zs.avail_out = static_cast<uInt>(out.size());
+      ASSERT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+      EXPECT_LE(ours, zs.total_out);
+      deflateEnd(&zs);
+    }
+  }
+}
+
+TEST(Flate, DamagedInputFailsAndKeepsWhatWasDecoded) {
+  const Bytes input = test::photoImage(200, 200, PixelModel::Gray).samples;
+  const Bytes encoded = flateEncode(input).value;
+
+  const Bytes truncated(encoded.begin(), encoded.begin() + static_cast<long>(encoded.size() / 2));
+  auto partial = flateDecode(truncated);
+  EXPECT_FALSE(partial.ok());
+  EXPECT_GT(partial.value.size(), 0u);
+  EXPECT_TRUE(std::equal(partial.value.begin(), partial.value.end(), input.begin()));
+
+  for (uint32_t seed = 0; seed < 50; ++seed) {
+    Bytes garbage = test::randomBytes(500, seed);
+    if (seed % 2) garbage.insert(garbage.begin(), {0x78, 0x9C});  // a valid header, then noise
+    EXPECT_FALSE(flateDecode(garbage).ok());
+  }
+  EXPECT_FALSE(flateDecode(Bytes{}).ok());
+}
+
+TEST(Flate, StopsAtTheOutputLimit) {
+  const Bytes encoded = flateEncode(Bytes(1 << 20, 0)).value;
+  auto limited = flateDecode(encoded, 1000);
+  EXPECT_FALSE(limited.ok());
+  EXPECT_EQ(limited.value.size(), 1000u);
+  EXPECT_TRUE(flateDecode(encoded, 1 << 20).ok());
+}
+
+}  // namespace
+}  // namespace pdfopt
