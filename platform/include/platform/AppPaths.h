@@ -13,8 +13,8 @@ class AppPaths {
 
   // $XDG_CONFIG_HOME/BUNDLE_ID: BUNDLE_ID.plist, clt.plist, aa.plist, GROUP_ID.plist.
   static QString preferencesDir();
-  static QString standardDefaultsFile();  // BUNDLE_ID.plist
-  static QString groupDefaultsFile();     // GROUP_ID.plist
+  static QString standardDefaultsFile();                // BUNDLE_ID.plist
+  static QString groupDefaultsFile();                   // GROUP_ID.plist
   static QString preferencesFile(const QString& name);  // e.g. "clt.plist"
 
   // $XDG_DATA_HOME/BUNDLE_ID (the application's container) and the profile store in it.
@@ -26,17 +26,22 @@ class AppPaths {
   static QString logFile();
 
   // The private temporary folder of this process (mode 0700, under $XDG_CACHE_HOME/BUNDLE_ID),
-  // made on first use. Every "temporary folder" of the application is this one.
+  // made on first use; empty when it cannot be made (logged). Every "temporary folder" of the
+  // application is this one. Thread-safe.
   static QString temporaryDir();
-  // A new path in the temporary folder: a fresh upper-case UUID followed by suffix (e.g. ".pdf").
+  // A new path in the temporary folder: a fresh upper-case UUID followed by suffix (e.g. ".pdf");
+  // a "/" in suffix becomes "_". Empty when the folder cannot be made.
   static QString newTemporaryPath(const QString& suffix);
-  // Removes everything inside the temporary folder, never the folder's outside. Returns false
-  // when something could not be removed.
-  static bool emptyTemporaryDir();
+  // Removes everything inside the temporary folder, never the folder's outside: symbolic links
+  // are removed, not followed, and other file systems mounted inside are left alone. Returns
+  // false when something could not be removed; error then names the first failure. The folder
+  // itself is removed when the process exits.
+  static bool emptyTemporaryDir(QString* error = nullptr);
 
   // ~/.local/bin/pdvx, the command-line link.
   static QString commandLineLink();
-  // The runtime folder for the one-instance socket ($XDG_RUNTIME_DIR, else the temporary folder).
+  // The runtime folder for the one-instance socket: $XDG_RUNTIME_DIR, else a private per-user
+  // folder that every process of the user finds (never the per-process temporary folder).
   static QString runtimeDir();
 };
 

@@ -18,8 +18,10 @@ struct FileResult {
   static FileResult failure(QString message) { return {false, std::move(message)}; }
 };
 
-// Moves the file or folder to the freedesktop Trash. Never deletes instead: when the Trash is
-// not available the file stays and the result says why. trashedPath receives the place in the Trash.
+// Moves the file or folder to the freedesktop Trash: the home Trash ($XDG_DATA_HOME/Trash) for
+// items on its volume, else the volume's own .Trash/$uid or .Trash-$uid. Only renames, never copies
+// or deletes: when no Trash can take the item it stays and the result says why. trashedPath
+// receives the place in the Trash.
 FileResult moveToTrash(const QString& path, QString* trashedPath = nullptr);
 
 // The file's tags (extended attribute user.xdg.tags, comma-separated). A file system without

@@ -16,7 +16,9 @@ class MainQueue {
   static void async(std::function<void()> task, const QObject* context = nullptr);
 
   // Runs task on the main thread `seconds` later (0 = after the current event); from any thread.
-  // The delay is measured on the scheduler's clock: real time, or the test clock when installed.
+  // The delay is measured on the scheduler's clock: real time, or the test clock when installed
+  // (then also a delay of 0 waits for TestClock::advance). A call from another thread counts the
+  // delay from when the main thread takes the request over.
   static void after(double seconds, std::function<void()> task, const QObject* context = nullptr);
 
   // True on the thread of the QCoreApplication.
@@ -28,14 +30,17 @@ class MainQueue {
 // runs every task that falls due (after first delivering tasks posted from other threads).
 class TestClock {
  public:
-  TestClock();   // installs itself
+  TestClock();   // installs itself (a clock made while another is installed hides it until destroyed)
   ~TestClock();  // uninstalls; pending tasks are dropped
+  TestClock(const TestClock&) = delete;
+  TestClock& operator=(const TestClock&) = delete;
 
   void advance(double seconds);
-  // Runs pending tasks until none is left, moving the clock as far as needed.
+  // Runs pending tasks until none is left, moving the clock as far as needed (stops with a log
+  // line after 100000 tasks, so a task that reschedules itself for ever cannot hang a test).
   void runAll();
   double now() const { return m_now; }
-  int pendingCount() const;
+  int pendingCount() const;  // tasks whose context still lives
 
  private:
   friend class MainQueue;
