@@ -41,27 +41,35 @@ void numericNameGlyphs(const std::string& name, uint32_t glyphCount, std::set<ui
 bool sfntChoices(const FontProgram& p, uint32_t code, const std::vector<std::string>& names,
                  bool firstNameExplicit, std::set<uint32_t>& out) {
   if (!p.cmapUnderstood()) return false;
-  const size_t before = out.size();
+  bool found = false;
   auto add = [&](std::optional<uint32_t> g) {
-    if (g) out.insert(*g);
+    if (g) {
+      out.insert(*g);
+      found = true;
+    }
+  };
+  auto addAll = [&](const std::vector<uint32_t>& glyphs) {
+    for (uint32_t g : glyphs) add(g);
   };
   for (uint32_t base : {0u, 0xF000u, 0xF100u, 0xF200u}) add(p.symbolGlyph(base + code));
   add(p.macGlyph(code));
-  for (uint32_t g : p.unicodeGlyphs(code)) out.insert(g);
+  addAll(p.unicodeGlyphs(code));
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string& name = names[i];
     const auto unicode = encodings::unicodeForName(name);
     if (unicode) {
-      for (uint32_t g : p.unicodeGlyphs(*unicode)) out.insert(g);
+      addAll(p.unicodeGlyphs(*unicode));
     } else if (i == 0 && firstNameExplicit && p.hasUnicodeCmap() && name != ".notdef") {
       return false;  // a reader with a larger glyph list may find this name in the cmap
     }
     if (auto mac = encodings::macOsRomanCode(name)) add(p.macGlyph(*mac));
     add(p.glyphForName(name));
-    numericNameGlyphs(name, p.glyphCount(), out);
+    std::set<uint32_t> numeric;
+    numericNameGlyphs(name, p.glyphCount(), numeric);
+    addAll(std::vector<uint32_t>(numeric.begin(), numeric.end()));
   }
   // With nothing else to go by, readers take the code as the glyph id.
-  if (out.size() == before && code < p.glyphCount()) out.insert(code);
+  if (!found && code < p.glyphCount()) out.insert(code);
   return true;
 }
 
@@ -160,7 +168,7 @@ std::optional<GlyphChoices> compositeChoices(QPDFObjectHandle font, const FontPr
 std::optional<SimpleEncoding> simpleEncoding(QPDFObjectHandle font) {
   SimpleEncoding out;
   QPDFObjectHandle enc = font.getKey("/Encoding");
-  QPDFObjectHandle differences;
+  QPDFObjectHandle differences = QPDFObjectHandle::newNull();
   QPDFObjectHandle base = enc;
   if (enc.isDictionary()) {
     base = enc.getKey("/BaseEncoding");

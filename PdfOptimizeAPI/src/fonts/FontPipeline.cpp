@@ -58,6 +58,7 @@ std::string withoutSubsetTag(const std::string& name) {
 }
 
 std::string nameOf(QPDFObjectHandle dict, const char* key) {
+  if (!dict.isDictionary()) return {};
   QPDFObjectHandle v = dict.getKey(key);
   return v.isName() ? v.getName() : std::string();
 }
@@ -232,6 +233,13 @@ std::optional<GroupChoices> groupChoices(const ProgramGroup& group, const FontPr
   return out;
 }
 
+bool oneGlyphPerCode(const GroupChoices& choices) {
+  for (const auto& font : choices.perFont)
+    for (const auto& [code, glyphs] : font)
+      if (glyphs.size() > 2 || (glyphs.size() == 2 && !glyphs.count(0))) return false;
+  return true;
+}
+
 // A new program may replace the old only if each code selects the same glyphs in every way
 // readers select them, and those glyphs draw the same.
 bool drawsSame(const ProgramGroup& group, const FontProgram& before, const GroupChoices& choices,
@@ -283,18 +291,24 @@ void processGroup(const ProgramGroup& group, ProgramFormat format, const Options
     if ((nameOf(use->font, "/Subtype") == "/Type0") != composite) return;
 
   if (options.subsetFonts && !anyTagged(group) && choices->glyphs.size() < program->glyphCount()) {
-    auto cut = subsetProgram(*program, choices->glyphs, composite ? CmapUse::Unused : CmapUse::Selects);
-    if (cut) {
-      auto reopened = FontProgram::open(*cut, format);
-      if (reopened && drawsSame(group, *program, *choices, *reopened)) {
-        const std::string compressed = compressFlate(*cut);
-        if (!compressed.empty() && compressed.size() < storedSize(group.program)) {
-          replaceProgram(group.program, *cut, compressed, format == ProgramFormat::TrueType);
-          tagNames(group, subsetTag(choices->glyphs, *cut));
-          program = std::move(reopened);
-          ++stats.fontsSubset;
-        }
+    // Cut cmap and post tables are enough when each code selects one glyph whichever way a
+    // reader looks; otherwise they stay whole so that every way still selects what it did.
+    std::vector<CmapUse> attempts{CmapUse::Unused};
+    if (!composite)
+      attempts = oneGlyphPerCode(*choices) ? std::vector<CmapUse>{CmapUse::Cut, CmapUse::Selects}
+                                           : std::vector<CmapUse>{CmapUse::Selects};
+    for (CmapUse use : attempts) {
+      auto cut = subsetProgram(*program, choices->glyphs, use);
+      auto reopened = cut ? FontProgram::open(*cut, format) : std::nullopt;
+      if (!reopened || !drawsSame(group, *program, *choices, *reopened)) continue;
+      const std::string compressed = compressFlate(*cut);
+      if (!compressed.empty() && compressed.size() < storedSize(group.program)) {
+        replaceProgram(group.program, *cut, compressed, format == ProgramFormat::TrueType);
+        tagNames(group, subsetTag(choices->glyphs, *cut));
+        program = std::move(reopened);
+        ++stats.fontsSubset;
       }
+      break;
     }
   }
 

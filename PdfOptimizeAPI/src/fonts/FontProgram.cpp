@@ -214,6 +214,13 @@ std::vector<uint32_t> FontProgram::unicodeGlyphs(uint32_t unicode) const {
   return out;
 }
 
+std::vector<uint32_t> FontProgram::unicodesOf(const std::set<uint32_t>& glyphs) const {
+  std::vector<uint32_t> out;
+  for (const auto& [unicode, glyph] : m_unicode)
+    if (glyphs.count(glyph)) out.push_back(unicode);
+  return out;
+}
+
 std::optional<uint32_t> FontProgram::glyphForName(const std::string& name) const {
   if (m_cff) return m_cff->glyphForName(name);
   hb_codepoint_t glyph = 0;

@@ -44,6 +44,8 @@ class FontProgram {
   std::optional<uint32_t> symbolGlyph(uint32_t code) const;
   std::optional<uint32_t> macGlyph(uint32_t code) const;
   std::vector<uint32_t> unicodeGlyphs(uint32_t unicode) const;
+  // The Unicode values the cmap maps to any of the glyphs.
+  std::vector<uint32_t> unicodesOf(const std::set<uint32_t>& glyphs) const;
   bool hasSymbolCmap() const { return !m_symbol.empty(); }
   bool hasMacCmap() const { return !m_mac.empty(); }
   bool hasUnicodeCmap() const { return !m_unicode.empty(); }

@@ -35,8 +35,10 @@ std::optional<std::string> subsetProgram(const FontProgram& program, const std::
   hb_set_t* glyphSet = hb_subset_input_glyph_set(in.input);
   hb_set_add(glyphSet, 0);
   for (uint32_t g : glyphs) hb_set_add(glyphSet, g);
-  // No Unicode input: the glyph set alone decides what stays.
-  hb_set_clear(hb_subset_input_unicode_set(in.input));
+  hb_set_t* unicodes = hb_subset_input_unicode_set(in.input);
+  hb_set_clear(unicodes);
+  if (cmapUse == CmapUse::Cut)
+    for (uint32_t u : program.unicodesOf(glyphs)) hb_set_add(unicodes, u);
   hb_set_t* dropped = hb_subset_input_set(in.input, HB_SUBSET_SETS_DROP_TABLE_TAG);
   for (const char* tag : kDroppedTables) hb_set_add(dropped, hb_tag_from_string(tag, 4));
   unsigned flags = HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NOTDEF_OUTLINE;
@@ -44,8 +46,8 @@ std::optional<std::string> subsetProgram(const FontProgram& program, const std::
     hb_set_t* whole = hb_subset_input_set(in.input, HB_SUBSET_SETS_NO_SUBSET_TABLE_TAG);
     hb_set_add(whole, HB_TAG('c', 'm', 'a', 'p'));
     hb_set_add(whole, HB_TAG('p', 'o', 's', 't'));
-    flags |= HB_SUBSET_FLAGS_GLYPH_NAMES;
   }
+  if (cmapUse != CmapUse::Unused) flags |= HB_SUBSET_FLAGS_GLYPH_NAMES;
   hb_subset_input_set_flags(in.input, flags);
   std::unique_ptr<hb_face_t, decltype(&hb_face_destroy)> result(hb_subset_or_fail(program.face(), in.input),
                                                                 hb_face_destroy);

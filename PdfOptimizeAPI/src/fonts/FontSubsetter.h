@@ -11,6 +11,7 @@ namespace pdfopt {
 
 enum class CmapUse {
   Selects,  // simple fonts: readers pick glyphs through cmap and post, which stay whole
+  Cut,      // simple fonts: cmap and post cut to the kept glyphs' characters and names
   Unused    // CIDFonts: glyphs are picked by CID, the tables may be cut like the rest
 };
 

@@ -226,7 +226,8 @@ void blockUnwalkedFonts(QPDF& pdf, FontUsage& usage) {
     }
   }
   // Fields edited later draw with their default resources' fonts and need every glyph.
-  QPDFObjectHandle dr = pdf.getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font");
+  QPDFObjectHandle dr = pdf.getRoot().getKey("/AcroForm");
+  for (const char* key : {"/DR", "/Font"}) dr = dr.isDictionary() ? dr.getKey(key) : dr;
   if (dr.isDictionary())
     for (auto& [name, font] : dr.ditems())
       for (auto& p : fontPrograms(font)) usage.blockedPrograms.insert(p.getObjGen());
