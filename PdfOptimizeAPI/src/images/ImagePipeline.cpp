@@ -1,9 +1,403 @@
+// Plans each image's new size, reads its data on the job thread, encodes on workers and writes
+// the results back on the job thread (qpdf objects never leave it).
 #include "images/ImagePipeline.h"
+
+#include "images/ImageDescription.h"
+#include "images/ImageRecompressor.h"
+#include "images/WorkerPool.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
 
 namespace pdfopt {
 
-bool optimizeImages(QPDF&, const Options&, const ImageUseMap&, ImagePipelineStats*, std::string*) {
-  return true;
+namespace {
+
+// Decoded pixels allowed in flight at once, so memory stays near the input's size.
+constexpr size_t kPixelBudget = size_t{64} << 20;
+
+struct PlannedImage {
+  QPDFObjGen object;
+  ImageDescription desc;
+  int targetWidth = 0;
+  int targetHeight = 0;
+  double resultDpi = 0;
+};
+
+// The resolution an image keeps on its largest drawing: its largest drawing needs the most
+// pixels, so that one decides how far the image may be reduced.
+double lowestDrawnDpi(const ImageUse& use, int width, int height) {
+  double lowest = 0;
+  for (const ImageDrawing& d : use.drawings) {
+    if (d.drawnWidth < 0.01 || d.drawnHeight < 0.01) continue;
+    double dpi = std::min(width / (d.drawnWidth / 72.0), height / (d.drawnHeight / 72.0));
+    if (lowest == 0 || dpi < lowest) lowest = dpi;
+  }
+  return lowest > 0 ? lowest : use.effectiveDpi;
+}
+
+const Downsampling& settingsFor(ImageClass c, const Options& o) {
+  switch (c) {
+    case ImageClass::Bitonal:
+      return o.bitonal;
+    case ImageClass::Monochrome:
+      return o.monochrome;
+    case ImageClass::Color:
+      return o.color;
+    case ImageClass::Other:
+      break;
+  }
+  return o.other;
+}
+
+// Scale for an image of this class drawn at `dpi`; 1 when it stays as it is.
+double scaleFor(const ImageDescription& d, double dpi, const Options& o) {
+  const Downsampling& ds = settingsFor(d.imageClass(), o);
+  if (dpi <= 0 || !ds.applies(dpi)) return 1.0;
+  return ds.resolution / dpi;
+}
+
+void setTarget(PlannedImage& p, double scale, double dpi) {
+  if (scale < 1.0) {
+    p.targetWidth = std::max(1, static_cast<int>(std::lround(p.desc.width * scale)));
+    p.targetHeight = std::max(1, static_cast<int>(std::lround(p.desc.height * scale)));
+  } else {
+    p.targetWidth = p.desc.width;
+    p.targetHeight = p.desc.height;
+  }
+  p.resultDpi = dpi > 0 ? dpi * std::min(1.0, scale) : 0;
+}
+
+RecompressSettings settingsFrom(const Options& o) {
+  RecompressSettings s;
+  s.quality = std::clamp(o.imageQuality, 1, 100);
+  s.continuousMask = o.continuousCompressions;
+  s.indexedMask = o.indexedCompressions;
+  s.bitonalMask = o.bitonalCompressions;
+  s.reduceColorComplexity = o.reduceColorComplexity;
+  s.forceRecompression = o.forceRecompression;
+  s.conversion = o.colorConversion;
+  return s;
+}
+
+bool isImageStream(QPDFObjectHandle object) {
+  if (!object.isStream()) return false;
+  QPDFObjectHandle subtype = object.getDict().getKey("/Subtype");
+  return subtype.isName() && subtype.getName() == "/Image";
+}
+
+std::vector<PlannedImage> planImages(QPDF& pdf, const Options& options, const ImageUseMap& uses) {
+  std::vector<PlannedImage> plans;
+  std::set<QPDFObjGen> planned;
+  auto plan = [&](QPDFObjGen og, QPDFObjectHandle object, bool softMask, double dpi, double inheritedScale) {
+    if (!planned.insert(og).second || !isImageStream(object)) return;
+    PlannedImage p;
+    p.object = og;
+    p.desc = describeImage(object);
+    p.desc.isSoftMaskImage = softMask;
+    if (!p.desc.supported()) return;
+    double scale = inheritedScale > 0 ? inheritedScale : scaleFor(p.desc, dpi, options);
+    setTarget(p, scale, dpi);
+    plans.push_back(std::move(p));
+  };
+
+  for (const auto& [og, use] : uses) {
+    if (use.isSoftMask && uses.count(use.maskedImage)) continue;  // planned with its image
+    QPDFObjectHandle object = pdf.getObject(og);
+    if (!isImageStream(object)) continue;
+    ImageDescription desc = describeImage(object);
+    desc.isSoftMaskImage = use.isSoftMask;
+    const double dpi = lowestDrawnDpi(use, desc.width, desc.height);
+    const size_t before = plans.size();
+    plan(og, object, use.isSoftMask, dpi, 0);
+    const double scale =
+        plans.size() > before && desc.width > 0 ? double(plans.back().targetWidth) / desc.width : 1.0;
+
+    QPDFObjectHandle dict = object.getDict();
+    QPDFObjectHandle smask = dict.getKey("/SMask");
+    if (smask.isStream() && smask.isIndirect()) {
+      // A soft mask shrinks by the same factor as its image, so the two stay aligned.
+      ImageDescription m = describeImage(smask);
+      double maskDpi = desc.width > 0 ? dpi * m.width / desc.width : 0;
+      plan(smask.getObjGen(), smask, true, maskDpi, scale);
+    }
+    QPDFObjectHandle mask = dict.getKey("/Mask");
+    if (mask.isStream() && mask.isIndirect()) {
+      ImageDescription m = describeImage(mask);
+      double maskDpi = desc.width > 0 ? dpi * m.width / desc.width : 0;
+      plan(mask.getObjGen(), mask, false, maskDpi, 0);
+    }
+  }
+  return plans;
+}
+
+std::string bufferToString(const std::shared_ptr<Buffer>& b) {
+  if (!b || b->getSize() == 0) return {};
+  return std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
+}
+
+// Reads what the worker needs. Streams that may not change are not decoded at all.
+std::optional<ImageJob> readJob(QPDF& pdf, const PlannedImage& p, const RecompressSettings& settings) {
+  try {
+    QPDFObjectHandle object = pdf.getObject(p.object);
+    ImageJob job;
+    job.desc = p.desc;
+    job.targetWidth = p.targetWidth;
+    job.targetHeight = p.targetHeight;
+    job.resultDpi = p.resultDpi;
+    job.settings = settings;
+    std::string raw = bufferToString(object.getRawStreamData());
+    job.storedSize = raw.size();
+    const bool downsample = p.targetWidth < p.desc.width || p.targetHeight < p.desc.height;
+    switch (p.desc.encoding) {
+      case StoredEncoding::Samples:
+        job.samples = bufferToString(object.getStreamData(qpdf_dl_specialized));
+        job.haveSamples = true;
+        break;
+      case StoredEncoding::Other:
+        // Chains such as ASCII85 over DCT: only qpdf can undo them, and only in full.
+        if (!downsample && !settings.forceRecompression && settings.conversion == ColorConversion::Keep)
+          return std::nullopt;
+        job.samples = bufferToString(object.getStreamData(qpdf_dl_all));
+        job.haveSamples = true;
+        break;
+      case StoredEncoding::Jbig2: {
+        QPDFObjectHandle parms = object.getDict().getKey("/DecodeParms");
+        if (parms.isArray() && parms.getArrayNItems() > 0) parms = parms.getArrayItem(0);
+        if (parms.isDictionary() && parms.getKey("/JBIG2Globals").isStream())
+          job.jbig2Globals = bufferToString(parms.getKey("/JBIG2Globals").getStreamData(qpdf_dl_generalized));
+        job.stored = std::move(raw);
+        break;
+      }
+      default:
+        job.stored = std::move(raw);
+        break;
+    }
+    return job;
+  } catch (const std::exception&) {
+    return std::nullopt;  // unreadable stream: left as it is
+  }
+}
+
+size_t pixelEstimate(const PlannedImage& p) {
+  size_t comps = std::max(1, p.desc.components());
+  size_t full = static_cast<size_t>(p.desc.width) * p.desc.height * comps;
+  if (p.desc.encoding == StoredEncoding::Jpeg && p.targetWidth < p.desc.width)
+    full = std::min(full, static_cast<size_t>(p.targetWidth) * p.targetHeight * comps * 4);
+  return full;
+}
+
+QPDFObjectHandle deviceName(OutputSpace space) {
+  switch (space) {
+    case OutputSpace::DeviceGray:
+      return QPDFObjectHandle::newName("/DeviceGray");
+    case OutputSpace::DeviceCmyk:
+      return QPDFObjectHandle::newName("/DeviceCMYK");
+    default:
+      return QPDFObjectHandle::newName("/DeviceRGB");
+  }
+}
+
+// Writes a result into the image stream. All new objects are made before anything changes, so
+// a failure leaves the image as it was.
+void applyRewrite(QPDF& pdf, const PlannedImage& p, const ImageRewrite& r) {
+  QPDFObjectHandle object = pdf.getObject(p.object);
+  QPDFObjectHandle dict = object.getDict();
+  QPDFObjectHandle filter = QPDFObjectHandle::newNull();
+  QPDFObjectHandle parms = QPDFObjectHandle::newNull();
+  switch (r.filter) {
+    case OutputFilter::Flate:
+      filter = QPDFObjectHandle::newName("/FlateDecode");
+      if (r.pngPredictor) {
+        parms = QPDFObjectHandle::newDictionary();
+        parms.replaceKey("/Predictor", QPDFObjectHandle::newInteger(15));
+        parms.replaceKey("/Colors", QPDFObjectHandle::newInteger(r.predictorColors));
+        parms.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(r.bitsPerComponent));
+        parms.replaceKey("/Columns", QPDFObjectHandle::newInteger(r.width));
+      }
+      break;
+    case OutputFilter::Jpeg:
+      filter = QPDFObjectHandle::newName("/DCTDecode");
+      break;
+    case OutputFilter::CcittG4:
+      filter = QPDFObjectHandle::newName("/CCITTFaxDecode");
+      parms = QPDFObjectHandle::newDictionary();
+      parms.replaceKey("/K", QPDFObjectHandle::newInteger(-1));
+      parms.replaceKey("/Columns", QPDFObjectHandle::newInteger(r.width));
+      parms.replaceKey("/Rows", QPDFObjectHandle::newInteger(r.height));
+      break;
+    case OutputFilter::None:
+      break;
+  }
+  QPDFObjectHandle space;  // uninitialised: /ColorSpace stays
+  QPDFObjectHandle current = dict.getKey("/ColorSpace");
+  switch (r.space) {
+    case OutputSpace::Unchanged:
+      break;
+    case OutputSpace::DeviceGray:
+    case OutputSpace::DeviceRgb:
+    case OutputSpace::DeviceCmyk:
+      space = deviceName(r.space);
+      break;
+    case OutputSpace::Indexed: {
+      QPDFObjectHandle base;
+      switch (r.indexedBase) {
+        case IndexedBase::ImageSpace:
+          base = current;
+          break;
+        case IndexedBase::OriginalIndexedBase:
+          base = current.getArrayItem(1);
+          break;
+        case IndexedBase::DeviceGray:
+          base = deviceName(OutputSpace::DeviceGray);
+          break;
+        case IndexedBase::DeviceRgb:
+          base = deviceName(OutputSpace::DeviceRgb);
+          break;
+        case IndexedBase::DeviceCmyk:
+          base = deviceName(OutputSpace::DeviceCmyk);
+          break;
+      }
+      space = QPDFObjectHandle::newArray();
+      space.appendItem(QPDFObjectHandle::newName("/Indexed"));
+      space.appendItem(base);
+      space.appendItem(QPDFObjectHandle::newInteger(r.hival));
+      space.appendItem(QPDFObjectHandle::newString(std::string(r.palette.begin(), r.palette.end())));
+      break;
+    }
+  }
+
+  object.replaceStreamData(r.data, filter, parms);
+  // The encoding chosen here is final; a writer that recompresses streams must leave it.
+  object.setFilterOnWrite(false);
+  dict.replaceKey("/Width", QPDFObjectHandle::newInteger(r.width));
+  dict.replaceKey("/Height", QPDFObjectHandle::newInteger(r.height));
+  dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(r.bitsPerComponent));
+  if (space.isInitialized()) dict.replaceKey("/ColorSpace", space);
+  if (!r.keepDecode) dict.removeKey("/Decode");
+  dict.removeKey("/SMaskInData");
+  dict.removeKey("/DL");  // decoded length of the old data
+}
+
+ImageRewrite safeRecompress(const ImageJob& job) {
+  try {
+    return recompressImage(job);
+  } catch (const std::exception&) {
+    return ImageRewrite{};  // out of memory: the image stays as it is
+  }
+}
+
+}  // namespace
+
+bool optimizeImagesWithThreads(QPDF& pdf, const Options& options, const ImageUseMap& uses,
+                               ImagePipelineStats* stats, std::string* error, int threads) {
+  ImagePipelineStats local;
+  ImagePipelineStats& st = stats ? *stats : local;
+  std::vector<PlannedImage> plans;
+  try {
+    plans = planImages(pdf, options, uses);
+  } catch (const std::exception&) {
+    return true;  // a broken object graph: images are left as they are
+  }
+  const RecompressSettings settings = settingsFrom(options);
+
+  struct Done {
+    size_t index;
+    size_t estimate;
+    int64_t before;
+    ImageRewrite rewrite;
+  };
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<Done> done;
+  size_t inFlight = 0, inFlightPixels = 0;
+  bool failed = false;
+
+  auto apply = [&](Done& d) {
+    const PlannedImage& p = plans[d.index];
+    ++st.imagesExamined;
+    if (!d.rewrite.rewrite || failed) return;
+    try {
+      applyRewrite(pdf, p, d.rewrite);
+      ++st.imagesRewritten;
+      st.bytesBefore += d.before;
+      if (d.rewrite.downsampled) ++st.imagesDownsampled;
+      if (d.rewrite.colorConverted) ++st.imagesConverted;
+      st.bytesAfter += static_cast<int64_t>(d.rewrite.data.size() + d.rewrite.palette.size());
+    } catch (const std::exception& e) {
+      failed = true;
+      if (error) *error = std::string("Could not write a recompressed image: ") + e.what();
+    }
+  };
+
+  const int workerCount = std::min<int>(std::max(1, threads), static_cast<int>(plans.size()));
+  std::unique_ptr<WorkerPool> pool;
+  if (workerCount > 1) pool = std::make_unique<WorkerPool>(workerCount);
+  const size_t maxInFlight = static_cast<size_t>(workerCount) * 2;
+
+  auto waitForOne = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    wake.wait(lock, [&] { return !done.empty(); });
+    Done d = std::move(done.front());
+    done.pop_front();
+    --inFlight;
+    inFlightPixels -= d.estimate;
+    lock.unlock();
+    apply(d);
+  };
+
+  for (size_t i = 0; i < plans.size() && !failed; ++i) {
+    std::optional<ImageJob> job = readJob(pdf, plans[i], settings);
+    if (!job) {
+      ++st.imagesExamined;
+      continue;
+    }
+    const int64_t before = static_cast<int64_t>(job->storedSize);
+    if (!pool) {
+      Done d{i, 0, before, safeRecompress(*job)};
+      apply(d);
+      continue;
+    }
+    const size_t estimate = pixelEstimate(plans[i]);
+    while (inFlight > 0 && (inFlight >= maxInFlight || inFlightPixels + estimate > kPixelBudget))
+      waitForOne();
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++inFlight;
+      inFlightPixels += estimate;
+    }
+    auto shared = std::make_shared<ImageJob>(std::move(*job));
+    pool->submit([&, shared, i, estimate, before] {
+      ImageRewrite rewrite = safeRecompress(*shared);
+      shared->stored.clear();
+      shared->stored.shrink_to_fit();
+      shared->samples.clear();
+      shared->samples.shrink_to_fit();
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        done.push_back(Done{i, estimate, before, std::move(rewrite)});
+      }
+      wake.notify_one();
+    });
+  }
+  while (inFlight > 0) waitForOne();
+  pool.reset();
+  return !failed;
+}
+
+bool optimizeImages(QPDF& pdf, const Options& options, const ImageUseMap& uses, ImagePipelineStats* stats,
+                    std::string* error) {
+  return optimizeImagesWithThreads(pdf, options, uses, stats, error, WorkerPool::defaultThreadCount());
 }
 
 }  // namespace pdfopt

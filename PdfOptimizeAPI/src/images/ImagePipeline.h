@@ -4,6 +4,7 @@
 #include "ImageUses.h"
 #include "Options.h"
 
+#include <cstdint>
 #include <string>
 
 class QPDF;
@@ -13,13 +14,22 @@ namespace pdfopt {
 struct ImagePipelineStats {
   int imagesExamined = 0;
   int imagesRewritten = 0;
+  int imagesDownsampled = 0;
+  int imagesConverted = 0;
+  int64_t bytesBefore = 0;  // stored size of the rewritten images' streams before
+  int64_t bytesAfter = 0;   // and after (palettes included)
 };
 
 // Rewrites every image XObject of uses whose new stream is smaller (or that options require to
 // change, such as a colour conversion), following OPTIMISER.md. Runs on the job's thread; may use
 // worker threads internally for encoding. Returns false with a message only for a failure that
 // must fail the save; images it cannot handle are left as they are.
-bool optimizeImages(QPDF& pdf, const Options& options, const ImageUseMap& uses,
-                    ImagePipelineStats* stats, std::string* error);
+bool optimizeImages(QPDF& pdf, const Options& options, const ImageUseMap& uses, ImagePipelineStats* stats,
+                    std::string* error);
+
+// As optimizeImages, with the number of worker threads given (1: everything on the calling
+// thread). For tests and for callers that manage their own parallelism.
+bool optimizeImagesWithThreads(QPDF& pdf, const Options& options, const ImageUseMap& uses,
+                               ImagePipelineStats* stats, std::string* error, int threads);
 
 }  // namespace pdfopt

@@ -1,0 +1,469 @@
+// One image through decode, conversion, resampling, colour reduction and the encoders.
+#include "images/ImageRecompressor.h"
+
+#include "images/ImageAnalysis.h"
+#include "images/ImageCodecs.h"
+#include "images/ImageColorConversion.h"
+#include "images/SamplePacking.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace pdfopt {
+
+namespace {
+
+// A JPEG candidate made from lossless pixels must keep this similarity at screen size, so text
+// and drawings that slipped past the content test do not get ringing.
+constexpr double kMinJpegSimilarity = 0.975;
+constexpr double kScreenDpi = 100;
+// Stored JPEGs are re-encoded for quality alone only when clearly above the target.
+constexpr int kJpegQualityMargin = 10;
+// Both Flate variants are tried for data up to this size; above it predictors alone.
+constexpr size_t kTryBothFlateBelow = size_t{4} << 20;
+
+// What the pixels are at each step, and what the dictionary will have to say about them.
+struct Working {
+  PixelImage image;
+  ColorSpaceInfo space;
+  OutputSpace outSpace = OutputSpace::Unchanged;
+  IndexedBase indexedBase = IndexedBase::ImageSpace;
+  bool decodeFolded = false;    // /Decode is applied in the samples and must be dropped
+  bool bitonal = false;         // one bit per pixel: Gray 0/255 or indexes 0/1
+  bool fromContinuous = false;  // became bitonal through colour reduction
+  int losslessBpc = 8;          // depth that still holds every sample exactly
+  bool lossySource = false;     // the samples came out of a lossy codec
+  bool resampled = false;
+  bool converted = false;
+};
+
+ImageRewrite kept(const char* reason) {
+  ImageRewrite r;
+  r.reason = reason;
+  return r;
+}
+
+ColorSpaceInfo deviceSpace(PixelModel model) {
+  ColorSpaceInfo s;
+  s.unitRange = true;
+  switch (model) {
+    case PixelModel::Gray:
+      s.family = ColorFamily::DeviceGray;
+      s.components = 1;
+      break;
+    case PixelModel::Cmyk:
+      s.family = ColorFamily::DeviceCmyk;
+      s.components = 4;
+      break;
+    default:
+      s.family = ColorFamily::DeviceRgb;
+      s.components = 3;
+      break;
+  }
+  return s;
+}
+
+OutputSpace outputSpaceFor(PixelModel model) {
+  switch (model) {
+    case PixelModel::Gray:
+      return OutputSpace::DeviceGray;
+    case PixelModel::Cmyk:
+      return OutputSpace::DeviceCmyk;
+    default:
+      return OutputSpace::DeviceRgb;
+  }
+}
+
+IndexedBase indexedBaseFor(OutputSpace space) {
+  switch (space) {
+    case OutputSpace::DeviceGray:
+      return IndexedBase::DeviceGray;
+    case OutputSpace::DeviceRgb:
+      return IndexedBase::DeviceRgb;
+    case OutputSpace::DeviceCmyk:
+      return IndexedBase::DeviceCmyk;
+    default:
+      return IndexedBase::ImageSpace;
+  }
+}
+
+// Applies /Decode to unit-range samples so they hold the colours themselves. False when the
+// array cannot be folded (other ranges); image masks are never folded.
+bool foldDecode(Working& w, const ImageDescription& d) {
+  if (w.decodeFolded) return true;
+  if (d.imageMask) return false;
+  if (w.image.model == PixelModel::Indexed) {
+    w.decodeFolded = true;  // indexes were normalised when unpacked
+    return true;
+  }
+  if (!d.hasNonDefaultDecode()) {
+    w.decodeFolded = true;
+    return true;
+  }
+  if (!w.space.unitRange) return false;
+  const int comps = w.image.components;
+  uint8_t table[4][256];
+  for (int c = 0; c < comps; ++c) {
+    double lo = d.decode[2 * c], hi = d.decode[2 * c + 1];
+    for (int v = 0; v < 256; ++v)
+      table[c][v] =
+          static_cast<uint8_t>(std::clamp(std::lround((lo + v / 255.0 * (hi - lo)) * 255), 0L, 255L));
+  }
+  for (size_t i = 0; i < w.image.samples.size(); ++i) {
+    uint8_t& s = w.image.samples[i];
+    s = table[i % comps][s];
+  }
+  w.decodeFolded = true;
+  return true;
+}
+
+// Decodes the stored stream into pixels as the PDF filters would give them.
+bool decodeInto(const ImageJob& job, bool downsample, Working& w) {
+  const ImageDescription& d = job.desc;
+  w.space = d.colorSpace;
+  switch (d.encoding) {
+    case StoredEncoding::Samples:
+    case StoredEncoding::Other: {
+      if (!job.haveSamples) return false;
+      if (!unpackSamples(d, reinterpret_cast<const uint8_t*>(job.samples.data()), job.samples.size(),
+                         w.image))
+        return false;
+      w.losslessBpc = std::min(8, d.bitsPerComponent);
+      break;
+    }
+    case StoredEncoding::Jpeg: {
+      auto image =
+          downsample ? decodeJpeg(job.stored, job.targetWidth, job.targetHeight) : decodeJpeg(job.stored);
+      if (!image || image->components != d.components()) return false;
+      // The file must agree with the dictionary (allowing for reduction while decoding).
+      bool sizeAgrees = false;
+      for (int s : {1, 2, 4, 8})
+        sizeAgrees =
+            sizeAgrees || ((d.width + s - 1) / s == image->width && (d.height + s - 1) / s == image->height);
+      if (!sizeAgrees || (!downsample && image->width != d.width)) return false;
+      w.image = std::move(*image);
+      w.image.model = d.imageMask ? PixelModel::Gray : d.colorSpace.model();
+      if (w.image.model == PixelModel::Indexed) return false;  // a JPEG of palette indexes: leave it
+      w.image.iccProfile = d.colorSpace.iccProfile;
+      w.lossySource = true;
+      break;
+    }
+    case StoredEncoding::Jpx: {
+      auto image = decodeJpx(job.stored);
+      if (!image || image->width != d.width || image->height != d.height) return false;
+      if (d.hasColorSpace) {
+        if (image->components != d.components()) return false;
+        image->model = d.colorSpace.model();
+      } else {
+        if (image->model == PixelModel::Indexed || image->model == PixelModel::Lab) return false;
+        w.space = deviceSpace(image->model);
+        w.outSpace = outputSpaceFor(image->model);
+        w.decodeFolded = true;  // /Decode does not apply without /ColorSpace
+      }
+      if (image->model == PixelModel::Indexed) return false;
+      w.image = std::move(*image);
+      w.lossySource = true;
+      break;
+    }
+    case StoredEncoding::Jbig2:
+    case StoredEncoding::Ccitt: {
+      if (!d.isBitonal() || d.isIndexed()) return false;
+      auto image = d.encoding == StoredEncoding::Jbig2
+                       ? decodeJbig2(job.stored, job.jbig2Globals, d.width, d.height)
+                       : decodeCcitt(job.stored, d.ccitt, d.width, d.height);
+      if (!image || image->width != d.width || image->height != d.height || image->components != 1)
+        return false;
+      w.image = std::move(*image);
+      w.losslessBpc = 1;
+      break;
+    }
+  }
+  w.bitonal = d.isBitonal();
+  return w.image.valid();
+}
+
+void resample(Working& w, const ImageDescription& d, int width, int height) {
+  if (w.bitonal && w.image.model != PixelModel::Indexed) {
+    // Area coverage, then a threshold: thin strokes survive better than with point sampling.
+    w.image = resampleArea(w.image, width, height);
+    for (auto& s : w.image.samples) s = s >= 128 ? 255 : 0;
+  } else if (w.image.model == PixelModel::Indexed || d.hasColorKeyMask) {
+    w.image = resampleNearest(w.image, width, height);
+  } else {
+    w.image = resampleArea(w.image, width, height);
+    w.losslessBpc = 8;
+  }
+  w.resampled = true;
+}
+
+bool colorsAreExact(const Working& w) {
+  return !w.lossySource;
+}
+
+void reduceColors(Working& w, const ImageDescription& d) {
+  if (w.bitonal || w.image.model == PixelModel::Indexed) return;
+  if (w.image.model == PixelModel::Rgb && w.space.deviceLike() && foldDecode(w, d)) {
+    if (isAllGray(w.image, w.lossySource ? 3 : 0)) {
+      w.image = grayFromRgb(w.image);
+      w.space = deviceSpace(PixelModel::Gray);
+      w.outSpace = OutputSpace::DeviceGray;
+      w.losslessBpc = 8;
+    }
+  }
+  if (w.image.model == PixelModel::Gray && w.space.deviceLike() && colorsAreExact(w) && foldDecode(w, d) &&
+      isBlackAndWhite(w.image)) {
+    w.bitonal = true;
+    w.fromContinuous = true;
+    w.losslessBpc = 1;
+    return;
+  }
+  if (!colorsAreExact(w)) return;
+  if (w.image.model == PixelModel::Lab ? d.hasNonDefaultDecode() && !w.decodeFolded : !foldDecode(w, d))
+    return;
+  std::optional<PixelImage> indexed;
+  if (w.image.model == PixelModel::Gray) {
+    int levels = distinctGrayLevels(w.image);
+    if (levels <= 16 && indexBits(levels - 1) < w.losslessBpc) indexed = toIndexed(w.image, 16);
+  } else {
+    indexed = toIndexed(w.image, 256);
+  }
+  if (!indexed) return;
+  w.indexedBase = indexedBaseFor(w.outSpace);
+  w.outSpace = OutputSpace::Indexed;
+  w.image = std::move(*indexed);
+  w.decodeFolded = true;
+}
+
+// An Indexed image that uses few of its entries gets a smaller palette when that lowers its depth.
+void compactPalette(Working& w, const ImageDescription& d) {
+  if (w.image.model != PixelModel::Indexed || w.outSpace != OutputSpace::Unchanged || d.hasColorKeyMask)
+    return;
+  bool used[256] = {};
+  for (uint8_t v : w.image.samples) used[v] = true;
+  int count = 0;
+  uint8_t remap[256] = {};
+  for (int i = 0; i < 256; ++i)
+    if (used[i]) remap[i] = static_cast<uint8_t>(count++);
+  if (indexBits(count - 1) >= indexBits(d.colorSpace.hival)) return;
+  const int baseComps = d.colorSpace.baseComponents;
+  std::vector<uint8_t> palette;
+  for (int i = 0; i < 256; ++i) {
+    if (!used[i]) continue;
+    size_t at = static_cast<size_t>(i) * baseComps;
+    if (at + baseComps > w.image.palette.size()) return;
+    palette.insert(palette.end(), w.image.palette.begin() + at, w.image.palette.begin() + at + baseComps);
+  }
+  for (auto& v : w.image.samples) v = remap[v];
+  w.image.palette = std::move(palette);
+  w.outSpace = OutputSpace::Indexed;
+  w.indexedBase = IndexedBase::OriginalIndexedBase;
+}
+
+int paletteComponents(PixelModel base) {
+  return base == PixelModel::Gray ? 1 : (base == PixelModel::Cmyk ? 4 : 3);
+}
+
+ImageRewrite describeResult(const Working& w) {
+  ImageRewrite r;
+  r.rewrite = true;
+  r.width = w.image.width;
+  r.height = w.image.height;
+  r.space = w.outSpace;
+  r.indexedBase = w.indexedBase;
+  r.keepDecode = !w.decodeFolded;
+  r.downsampled = w.resampled;
+  r.colorConverted = w.converted;
+  if (w.outSpace == OutputSpace::Indexed) {
+    r.palette = w.image.palette;
+    r.hival = static_cast<int>(w.image.palette.size() / paletteComponents(w.image.paletteBase)) - 1;
+  }
+  return r;
+}
+
+double similarityAtScreenSize(const PixelImage& source, const PixelImage& candidate, double resultDpi) {
+  if (resultDpi > kScreenDpi) {
+    double scale = kScreenDpi / resultDpi;
+    int width = std::max(1, static_cast<int>(std::lround(source.width * scale)));
+    int height = std::max(1, static_cast<int>(std::lround(source.height * scale)));
+    if (width >= 8 && height >= 8)
+      return lumaSsim(resampleArea(source, width, height), resampleArea(candidate, width, height));
+  }
+  return lumaSsim(source, candidate);
+}
+
+void addFlateCandidates(std::vector<ImageRewrite>& out, const Working& w, const std::string& packed, int bpc,
+                        bool plain, bool predicted, const char* reason) {
+  bool both = plain && predicted && packed.size() <= kTryBothFlateBelow;
+  if (predicted) {
+    ImageRewrite r = describeResult(w);
+    r.bitsPerComponent = bpc;
+    r.filter = OutputFilter::Flate;
+    r.pngPredictor = true;
+    r.predictorColors = w.image.components;
+    r.data = deflateBytes(pngPredict(packed, w.image.width, w.image.components, bpc, w.image.height));
+    r.reason = reason;
+    if (!r.data.empty()) out.push_back(std::move(r));
+  }
+  if (plain && (both || !predicted)) {
+    ImageRewrite r = describeResult(w);
+    r.bitsPerComponent = bpc;
+    r.filter = OutputFilter::Flate;
+    r.data = deflateBytes(packed);
+    r.reason = reason;
+    if (!r.data.empty()) out.push_back(std::move(r));
+  }
+}
+
+void addBitonalCandidates(std::vector<ImageRewrite>& out, const Working& w, const RecompressSettings& s) {
+  PixelImage bits = w.image;
+  if (bits.model != PixelModel::Indexed)
+    for (auto& v : bits.samples) v = v >= 128 ? 1 : 0;
+  bits.model = PixelModel::Indexed;  // pack the values as they are
+  const std::string packed = packSamples(bits, 1);
+  if (allows(s.bitonalMask, kCcittG4)) {
+    // The encoder takes 1 as black; with /BlackIs1 false the decoder gives back the sample bits.
+    std::string inverted = packed;
+    for (auto& c : inverted) c = static_cast<char>(~c);
+    if (auto g4 = encodeG4(inverted, w.image.width, w.image.height)) {
+      ImageRewrite r = describeResult(w);
+      r.bitsPerComponent = 1;
+      r.filter = OutputFilter::CcittG4;
+      r.data = std::move(*g4);
+      r.reason = "ccitt g4";
+      out.push_back(std::move(r));
+    }
+  }
+  bool flate = allows(s.bitonalMask, kFlate) || (w.fromContinuous && allows(s.continuousMask, kFlate));
+  if (flate) addFlateCandidates(out, w, packed, 1, true, false, "flate 1-bit");
+}
+
+}  // namespace
+
+ImageRewrite recompressImage(const ImageJob& job) {
+  const ImageDescription& d = job.desc;
+  const RecompressSettings& s = job.settings;
+  if (!d.supported()) return kept("unsupported image");
+  if (d.encoding == StoredEncoding::Jpx && d.smaskInData != 0) return kept("jpx with its own alpha");
+
+  const bool downsample = job.targetWidth > 0 && job.targetHeight > 0 &&
+                          (job.targetWidth < d.width || job.targetHeight < d.height);
+  const bool colorChangeAllowed =
+      !d.imageMask && !d.isSoftMaskImage && !d.hasColorKeyMask && !d.softMaskHasMatte;
+  bool convert = colorChangeAllowed && conversionApplies(d.colorSpace, s.conversion);
+  const bool mustOpen = downsample || convert || s.forceRecompression;
+  switch (d.encoding) {
+    case StoredEncoding::Jpeg:
+      if (!mustOpen) {
+        int quality = estimateJpegQuality(job.stored);
+        if (quality < 0 || quality <= s.quality + kJpegQualityMargin || !allows(s.continuousMask, kJpeg))
+          return kept("jpeg already at target quality");
+      }
+      break;
+    case StoredEncoding::Jpx:
+    case StoredEncoding::Jbig2:
+    case StoredEncoding::Ccitt:
+      if (!mustOpen &&
+          !(d.encoding == StoredEncoding::Jpx && !d.hasColorSpace && s.conversion != ColorConversion::Keep))
+        return kept("kept as stored");
+      break;
+    default:
+      if (!job.haveSamples) return kept("stream cannot be decoded");
+      break;
+  }
+
+  Working w;
+  if (!decodeInto(job, downsample, w)) return kept("image data cannot be decoded");
+  if (d.encoding == StoredEncoding::Jpx && !d.hasColorSpace)
+    convert = colorChangeAllowed && conversionApplies(w.space, s.conversion);
+
+  if (convert) {
+    bool foldable = w.space.family == ColorFamily::Lab || foldDecode(w, d);
+    std::optional<PixelImage> converted;
+    if (foldable) converted = convertImageColors(w.image, w.space, d.decode, s.conversion);
+    if (converted) {
+      PixelModel model = converted->model == PixelModel::Indexed ? converted->paletteBase : converted->model;
+      OutputSpace device = outputSpaceFor(model);
+      if (converted->model == PixelModel::Indexed) {
+        w.outSpace = OutputSpace::Indexed;
+        w.indexedBase = indexedBaseFor(device);
+      } else {
+        w.outSpace = device;
+        w.losslessBpc = 8;
+      }
+      w.image = std::move(*converted);
+      w.space = deviceSpace(model);
+      w.decodeFolded = true;
+      w.converted = true;
+    }
+  }
+
+  if (downsample) {
+    int width = std::clamp(job.targetWidth, 1, w.image.width);
+    int height = std::clamp(job.targetHeight, 1, w.image.height);
+    if (width != w.image.width || height != w.image.height) resample(w, d, width, height);
+  }
+  if (!d.isSoftMaskImage) compactPalette(w, d);
+  if (s.reduceColorComplexity && colorChangeAllowed) reduceColors(w, d);
+
+  std::vector<ImageRewrite> candidates;
+  if (w.bitonal) {
+    addBitonalCandidates(candidates, w, s);
+  } else if (w.image.model == PixelModel::Indexed) {
+    int bpc =
+        d.hasColorKeyMask
+            ? d.bitsPerComponent
+            : indexBits(static_cast<int>(w.image.palette.size() / paletteComponents(w.image.paletteBase)) -
+                        1);
+    if (w.outSpace == OutputSpace::Unchanged && !d.hasColorKeyMask) bpc = indexBits(d.colorSpace.hival);
+    addFlateCandidates(candidates, w, packSamples(w.image, bpc), bpc, allows(s.indexedMask, kFlate),
+                       allows(s.indexedMask, kFlatePredictors), "indexed flate");
+  } else {
+    ContentKind kind = ContentKind::Photo;
+    if (!w.lossySource) kind = classifyContent(measureContent(w.image));
+    const bool jpegModel = w.image.model == PixelModel::Gray || w.image.model == PixelModel::Rgb ||
+                           w.image.model == PixelModel::Cmyk;
+    bool haveJpeg = false;
+    if (allows(s.continuousMask, kJpeg) && jpegModel && !d.hasColorKeyMask && kind != ContentKind::LineArt) {
+      if (auto jpeg = encodeJpeg(w.image, s.quality)) {
+        bool faithful = w.lossySource;
+        if (!faithful) {
+          auto back = decodeJpeg(*jpeg);
+          faithful = back && back->width == w.image.width && back->height == w.image.height &&
+                     similarityAtScreenSize(w.image, *back, job.resultDpi) >= kMinJpegSimilarity;
+        }
+        if (faithful) {
+          ImageRewrite r = describeResult(w);
+          r.bitsPerComponent = 8;
+          r.filter = OutputFilter::Jpeg;
+          r.data = std::move(*jpeg);
+          r.reason = "jpeg";
+          candidates.push_back(std::move(r));
+          haveJpeg = true;
+        }
+      }
+    }
+    // Lossless candidates for drawings, for doubtful photos, and whenever no JPEG is possible.
+    bool lossless = !(haveJpeg && (kind == ContentKind::Photo || w.lossySource));
+    if (lossless) {
+      int bpc = d.hasColorKeyMask ? d.bitsPerComponent : w.losslessBpc;
+      bool plain = allows(s.continuousMask, kFlate);
+      // Predictors serve line art and screenshots wherever Flate is allowed.
+      bool predicted = allows(s.continuousMask, kFlatePredictors) || plain;
+      addFlateCandidates(candidates, w, packSamples(w.image, bpc), bpc, plain, predicted, "flate");
+    }
+  }
+
+  if (candidates.empty()) return kept(w.converted ? "no encoder for converted image" : "no allowed encoder");
+  auto cost = [](const ImageRewrite& r) { return r.data.size() + r.palette.size(); };
+  auto best =
+      std::min_element(candidates.begin(), candidates.end(),
+                       [&](const ImageRewrite& a, const ImageRewrite& b) { return cost(a) < cost(b); });
+  size_t original = job.storedSize;
+  if (d.isIndexed() && best->space == OutputSpace::Indexed) original += d.colorSpace.palette.size();
+  // A converted image must change even when larger; everything else only when it gets smaller.
+  if (!w.converted && cost(*best) >= original) return kept("new stream not smaller");
+  return std::move(*best);
+}
+
+}  // namespace pdfopt

@@ -1,0 +1,72 @@
+// The work done for one image on a worker thread: decode, convert, resample, reduce, try the
+// allowed encoders and pick the smallest result. Works on plain buffers only.
+#pragma once
+
+#include "Options.h"
+#include "images/ImageDescription.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pdfopt {
+
+struct RecompressSettings {
+  int quality = 75;
+  int32_t continuousMask = 1030;
+  int32_t indexedMask = 1036;
+  int32_t bitonalMask = 1216;
+  bool reduceColorComplexity = true;
+  bool forceRecompression = false;
+  ColorConversion conversion = ColorConversion::Keep;
+};
+
+struct ImageJob {
+  ImageDescription desc;
+  std::string stored;     // the stream's data as stored, for JPEG, JPX, JBIG2 and CCITT
+  size_t storedSize = 0;  // length of the stored data: what a rewrite has to beat
+  std::string samples;    // decoded sample data, when haveSamples
+  bool haveSamples = false;
+  std::string jbig2Globals;
+  int targetWidth = 0;  // size after downsampling; 0 (or the image's size) for none
+  int targetHeight = 0;
+  // Resolution the result is drawn at (after downsampling); 0 when unknown. Lossy candidates
+  // are checked at screen size, where a page is looked at.
+  double resultDpi = 0;
+  RecompressSettings settings;
+};
+
+enum class OutputFilter { None, Flate, Jpeg, CcittG4 };
+
+enum class OutputSpace {
+  Unchanged,  // the dictionary's /ColorSpace stays (absent for image masks)
+  DeviceGray,
+  DeviceRgb,
+  DeviceCmyk,
+  Indexed,  // [/Indexed base hival palette], base from indexedBase
+};
+
+enum class IndexedBase { ImageSpace, OriginalIndexedBase, DeviceGray, DeviceRgb, DeviceCmyk };
+
+struct ImageRewrite {
+  bool rewrite = false;     // false: keep the stream as it is
+  const char* reason = "";  // why it was kept or how it was rewritten (for tests and logs)
+  std::string data;
+  OutputFilter filter = OutputFilter::None;
+  bool pngPredictor = false;  // Flate with /Predictor 15
+  int predictorColors = 1;
+  int width = 0;
+  int height = 0;
+  int bitsPerComponent = 8;
+  OutputSpace space = OutputSpace::Unchanged;
+  IndexedBase indexedBase = IndexedBase::ImageSpace;
+  std::vector<uint8_t> palette;
+  int hival = 0;
+  bool keepDecode = true;  // false: /Decode is dropped (folded into the samples)
+  bool downsampled = false;
+  bool colorConverted = false;
+};
+
+ImageRewrite recompressImage(const ImageJob& job);
+
+}  // namespace pdfopt

@@ -1,0 +1,38 @@
+// A fixed set of threads running tasks from one queue; the image pipeline's encoders run on it.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace pdfopt {
+
+// Owned by one job thread. Tasks must not touch qpdf objects: they get plain buffers and hand
+// plain results back. The destructor waits for queued tasks to finish.
+class WorkerPool {
+ public:
+  explicit WorkerPool(int threads);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  void submit(std::function<void()> task);
+  int threadCount() const { return static_cast<int>(m_threads.size()); }
+
+  // Half the processors, at least one: the engine already runs several jobs side by side.
+  static int defaultThreadCount();
+
+ private:
+  void run();
+
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::deque<std::function<void()>> m_tasks;
+  bool m_stopping = false;
+  std::vector<std::thread> m_threads;
+};
+
+}  // namespace pdfopt

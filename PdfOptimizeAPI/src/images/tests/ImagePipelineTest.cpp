@@ -1,0 +1,290 @@
+// Whole documents built with qpdf: images rewritten in place, checked with qpdf and rendered.
+#include "TestPdf.h"
+#include "images/ImageAnalysis.h"
+#include "images/ImageCodecs.h"
+#include "images/ImagePipeline.h"
+
+#include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+
+#include <fstream>
+#include <iterator>
+
+using namespace pdfopt;
+
+namespace {
+
+std::string rawData(QPDFObjectHandle stream) {
+  auto b = stream.getRawStreamData();
+  return std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
+}
+
+std::string filterOf(QPDFObjectHandle image) {
+  QPDFObjectHandle f = image.getDict().getKey("/Filter");
+  return f.isName() ? f.getName() : std::string();
+}
+
+int intKey(QPDFObjectHandle image, const char* key) {
+  QPDFObjectHandle v = image.getDict().getKey(key);
+  return v.isInteger() ? static_cast<int>(v.getIntValue()) : -1;
+}
+
+class ImagePipelineTest : public testing::Test {
+ protected:
+  void SetUp() override { testpdf::startDocument(pdf); }
+
+  // Writes the document, runs the pipeline, writes it again, and checks the promises every
+  // output keeps: qpdf finds no fault, the page looks the same, nothing grows.
+  ImagePipelineStats optimize(const Options& options = Options{}, double minSimilarity = 0.97,
+                              int threads = 2) {
+    testpdf::write(pdf, dir.path("before.pdf"));
+    ImagePipelineStats stats;
+    std::string error;
+    EXPECT_TRUE(optimizeImagesWithThreads(pdf, options, uses, &stats, &error, threads)) << error;
+    testpdf::write(pdf, dir.path("after.pdf"));
+    EXPECT_EQ(testpdf::qpdfCheck(dir.path("after.pdf")), 0);
+    PixelImage before = testpdf::render(dir.path("before.pdf"), 100);
+    PixelImage after = testpdf::render(dir.path("after.pdf"), 100);
+    EXPECT_TRUE(before.valid() && after.valid());
+    EXPECT_GE(lumaSsim(before, after), minSimilarity);
+    EXPECT_LE(stats.bytesAfter, stats.bytesBefore);
+    return stats;
+  }
+
+  QPDF pdf;
+  ImageUseMap uses;
+  testpdf::TempDir dir;
+};
+
+TEST_F(ImagePipelineTest, PhotoAt600PpiDrawnAtHalfSizeIsDownsampledToJpeg) {
+  // 1200 px over 2 inches: 600 ppi. The colour class goes to 150 ppi: 300 px.
+  PixelImage photo = testpdf::photo(1200, 900, 3);
+  QPDFObjectHandle image =
+      testpdf::addImage(pdf, 1200, 900, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                        testpdf::flate(testpdf::bytes(photo)), "/FlateDecode");
+  testpdf::drawImage(pdf, image, 72, 72, 144, 108);
+  testpdf::addUse(uses, image, 144, 108);
+  ImagePipelineStats stats = optimize();
+  EXPECT_EQ(stats.imagesDownsampled, 1);
+  EXPECT_EQ(filterOf(image), "/DCTDecode");
+  EXPECT_EQ(intKey(image, "/Width"), 300);
+  EXPECT_EQ(intKey(image, "/Height"), 225);
+  EXPECT_FALSE(image.getDict().hasKey("/DecodeParms"));
+}
+
+TEST_F(ImagePipelineTest, ProfileResolutionWithEqualThreshold) {
+  // The engine sets resolution and threshold alike; 200 ppi is over 144 and comes down to it.
+  Options options;
+  for (Downsampling* d : {&options.color, &options.monochrome, &options.bitonal, &options.other})
+    *d = {144, 144};
+  PixelImage photo = testpdf::photo(400, 400, 3);
+  QPDFObjectHandle image =
+      testpdf::addImage(pdf, 400, 400, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                        testpdf::flate(testpdf::bytes(photo)), "/FlateDecode");
+  testpdf::drawImage(pdf, image, 72, 72, 144, 144);
+  testpdf::addUse(uses, image, 144, 144);
+  optimize(options);
+  EXPECT_EQ(intKey(image, "/Width"), 288);
+}
+
+TEST_F(ImagePipelineTest, LargestDrawingDecidesTheResolution) {
+  // Drawn once small (thumbnail, 1200 ppi) and once large (300 ppi): the large one must keep
+  // 150 ppi, so the image goes to 600 px, not to 75.
+  PixelImage photo = testpdf::photo(1200, 1200, 3);
+  QPDFObjectHandle image =
+      testpdf::addImage(pdf, 1200, 1200, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                        testpdf::flate(testpdf::bytes(photo)), "/FlateDecode");
+  testpdf::drawImage(pdf, image, 10, 10, 72, 72);
+  testpdf::drawImage(pdf, image, 100, 100, 288, 288);
+  testpdf::addUse(uses, image, 72, 72);
+  ImageDrawing large;
+  large.page = 1;
+  large.drawnWidth = large.drawnHeight = 288;
+  uses[image.getObjGen()].drawings.push_back(large);
+  optimize();
+  EXPECT_EQ(intKey(image, "/Width"), 600);
+}
+
+TEST_F(ImagePipelineTest, AllGrayRgbBecomesDeviceGray) {
+  PixelImage photo = testpdf::photo(300, 200, 3);
+  for (size_t i = 0; i < photo.samples.size(); i += 3)
+    photo.samples[i + 1] = photo.samples[i + 2] = photo.samples[i];
+  QPDFObjectHandle image =
+      testpdf::addImage(pdf, 300, 200, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                        testpdf::flate(testpdf::bytes(photo)), "/FlateDecode");
+  testpdf::drawImage(pdf, image, 72, 72, 300, 200);
+  testpdf::addUse(uses, image, 300, 200);
+  optimize();
+  EXPECT_EQ(image.getDict().getKey("/ColorSpace").getName(), "/DeviceGray");
+}
+
+TEST_F(ImagePipelineTest, ScreenshotBecomesIndexedFlateAndRendersIdentically) {
+  PixelImage shot = testpdf::screenshot(400, 300, 6);
+  QPDFObjectHandle image =
+      testpdf::addImage(pdf, 400, 300, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                        testpdf::flate(testpdf::bytes(shot)), "/FlateDecode");
+  testpdf::drawImage(pdf, image, 0, 0, 400 * 0.72, 300 * 0.72);  // 100 ppi: one pixel per rendered pixel
+  testpdf::addUse(uses, image, 400 * 0.72, 300 * 0.72);
+  optimize(Options{}, 0.999);
+  QPDFObjectHandle space = image.getDict().getKey("/ColorSpace");
+  ASSERT_TRUE(space.isArray());
+  EXPECT_EQ(space.getArrayItem(0).getName(), "/Indexed");
+  EXPECT_EQ(filterOf(image), "/FlateDecode");
+}
+
+TEST_F(ImagePipelineTest, BitonalScanBecomesG4) {
+  PixelImage page = testpdf::scan(1700, 1100);
+  std::string bits((1700 + 7) / 8 * 1100, '\0');
+  for (int y = 0; y < 1100; ++y)
+    for (int x = 0; x < 1700; ++x)
+      if (page.samples[y * 1700 + x]) bits[y * 213 + x / 8] |= static_cast<char>(0x80 >> (x % 8));
+  QPDFObjectHandle image =
+      testpdf::addImage(pdf, 1700, 1100, "<< /ColorSpace /DeviceGray /BitsPerComponent 1 >>",
+                        testpdf::flate(bits), "/FlateDecode");
+  testpdf::drawImage(pdf, image, 0, 0, 612, 396);  // 200 ppi: under the bitonal threshold
+  testpdf::addUse(uses, image, 612, 396);
+  optimize(Options{}, 0.99);
+  EXPECT_EQ(filterOf(image), "/CCITTFaxDecode");
+  EXPECT_EQ(intKey(image, "/Width"), 1700);
+  EXPECT_EQ(image.getDict().getKey("/DecodeParms").getKey("/K").getIntValue(), -1);
+}
+
+TEST_F(ImagePipelineTest, ImageMaskKeepsItsDecodeThroughG4) {
+  PixelImage page = testpdf::scan(800, 400);
+  std::string bits(100 * 400, '\0');
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 800; ++x)
+      if (page.samples[y * 800 + x]) bits[y * 100 + x / 8] |= static_cast<char>(0x80 >> (x % 8));
+  QPDFObjectHandle image = testpdf::addImage(pdf, 800, 400, "<< /ImageMask true /Decode [1 0] >>",
+                                             testpdf::flate(bits), "/FlateDecode");
+  testpdf::drawImage(pdf, image, 0, 0, 576, 288);
+  testpdf::addUse(uses, image, 576, 288);
+  optimize(Options{}, 0.99);
+  EXPECT_EQ(filterOf(image), "/CCITTFaxDecode");
+  EXPECT_TRUE(image.getDict().hasKey("/Decode"));
+  EXPECT_TRUE(image.getDict().getKey("/ImageMask").getBoolValue());
+}
+
+TEST_F(ImagePipelineTest, CmykJpegKeepsItsInversion) {
+  PixelImage cmyk = testpdf::photo(800, 600, 4);
+  for (auto& v : cmyk.samples) v = static_cast<uint8_t>(255 - v);
+  QPDFObjectHandle image = testpdf::addImage(
+      pdf, 800, 600, "<< /ColorSpace /DeviceCMYK /BitsPerComponent 8 /Decode [1 0 1 0 1 0 1 0] >>",
+      *encodeJpeg(cmyk, 92), "/DCTDecode");
+  testpdf::drawImage(pdf, image, 72, 72, 192, 144);  // 300 ppi
+  testpdf::addUse(uses, image, 192, 144);
+  optimize();
+  EXPECT_EQ(filterOf(image), "/DCTDecode");
+  EXPECT_EQ(intKey(image, "/Width"), 400);
+  ASSERT_TRUE(image.getDict().getKey("/Decode").isArray());
+  EXPECT_EQ(image.getDict().getKey("/Decode").getArrayItem(0).getNumericValue(), 1.0);
+}
+
+TEST_F(ImagePipelineTest, LowQualityJpegIsKeptByteForByte) {
+  std::string jpeg = *encodeJpeg(testpdf::photo(600, 400, 3), 40);
+  QPDFObjectHandle image = testpdf::addImage(
+      pdf, 600, 400, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>", jpeg, "/DCTDecode");
+  testpdf::drawImage(pdf, image, 72, 72, 432, 288);  // 100 ppi: no downsampling
+  testpdf::addUse(uses, image, 432, 288);
+  ImagePipelineStats stats = optimize(Options{}, 0.999);
+  EXPECT_EQ(stats.imagesRewritten, 0);
+  EXPECT_EQ(rawData(image), jpeg);
+}
+
+TEST_F(ImagePipelineTest, SoftMaskFollowsItsImage) {
+  PixelImage photo = testpdf::photo(900, 600, 3);
+  PixelImage alpha = testpdf::photo(900, 600, 1, 7);
+  QPDFObjectHandle mask =
+      testpdf::addImage(pdf, 900, 600, "<< /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+                        testpdf::flate(testpdf::bytes(alpha)), "/FlateDecode");
+  QPDFObjectHandle image =
+      testpdf::addImage(pdf, 900, 600, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                        testpdf::flate(testpdf::bytes(photo)), "/FlateDecode");
+  image.getDict().replaceKey("/SMask", mask);
+  testpdf::drawImage(pdf, image, 72, 72, 216, 144);  // 300 ppi
+  testpdf::addUse(uses, image, 216, 144);
+  testpdf::addUse(uses, mask, 216, 144, image);
+  optimize();
+  EXPECT_EQ(intKey(image, "/Width"), 450);
+  EXPECT_EQ(intKey(mask, "/Width"), 450);
+  EXPECT_EQ(intKey(mask, "/Height"), 300);
+  EXPECT_EQ(mask.getDict().getKey("/ColorSpace").getName(), "/DeviceGray");
+}
+
+TEST_F(ImagePipelineTest, LosslessIndexedAndLowDepthImages) {
+  // A 4-bit gray ramp and an 8-bit palette image using four entries: both stay exact.
+  std::string ramp;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 32; ++x) ramp.push_back(static_cast<char>(((x / 2) % 16) << 4 | ((x / 2 + 1) % 16)));
+  QPDFObjectHandle gray =
+      testpdf::addImage(pdf, 64, 64, "<< /ColorSpace /DeviceGray /BitsPerComponent 4 >>", ramp);
+  std::string indexes;
+  for (int i = 0; i < 128 * 64; ++i) indexes.push_back(static_cast<char>((i / 37) % 4 * 60));
+  std::string palette(256 * 3, '\0');
+  for (int i = 0; i < 256; ++i)
+    palette[i * 3] = static_cast<char>(i), palette[i * 3 + 2] = static_cast<char>(255 - i);
+  QPDFObjectHandle indexed = testpdf::addImage(pdf, 128, 64, "<< /BitsPerComponent 8 >>", indexes);
+  QPDFObjectHandle space = QPDFObjectHandle::parse("[/Indexed /DeviceRGB 255 <>]");
+  space.setArrayItem(3, QPDFObjectHandle::newString(palette));
+  indexed.getDict().replaceKey("/ColorSpace", space);
+  testpdf::drawImage(pdf, gray, 0, 0, 64 * 0.72, 64 * 0.72);
+  testpdf::drawImage(pdf, indexed, 100, 100, 128 * 0.72, 64 * 0.72);
+  testpdf::addUse(uses, gray, 64 * 0.72, 64 * 0.72);
+  testpdf::addUse(uses, indexed, 128 * 0.72, 64 * 0.72);
+  optimize(Options{}, 0.999);
+  EXPECT_EQ(intKey(indexed, "/BitsPerComponent"), 2);
+  EXPECT_EQ(indexed.getDict().getKey("/ColorSpace").getArrayItem(2).getIntValue(), 3);
+}
+
+TEST_F(ImagePipelineTest, MalformedImagesAreLeftAlone) {
+  QPDFObjectHandle shortData = testpdf::addImage(
+      pdf, 100, 100, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>", std::string(500, 'x'));
+  QPDFObjectHandle badFlate =
+      testpdf::addImage(pdf, 100, 100, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                        std::string(500, 'y'), "/FlateDecode");
+  QPDFObjectHandle badJpeg =
+      testpdf::addImage(pdf, 1000, 1000, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                        std::string("\xFF\xD8\xFF\xC0 junk", 10), "/DCTDecode");
+  QPDFObjectHandle noSpace =
+      testpdf::addImage(pdf, 10, 10, "<< /BitsPerComponent 8 >>", std::string(100, 'z'));
+  for (QPDFObjectHandle image : {shortData, badFlate, badJpeg, noSpace}) {
+    std::string before = rawData(image);
+    testpdf::addUse(uses, image, 10, 10);
+    ImagePipelineStats stats;
+    std::string error;
+    pdf.setSuppressWarnings(true);
+    EXPECT_TRUE(optimizeImagesWithThreads(pdf, Options{}, uses, &stats, &error, 2));
+    EXPECT_EQ(rawData(image), before);
+  }
+}
+
+TEST(ImagePipeline, ParallelRunGivesTheSameDocumentAsASerialOne) {
+  testpdf::TempDir dir;
+  std::string outputs[2];
+  for (int run = 0; run < 2; ++run) {
+    QPDF doc;
+    testpdf::startDocument(doc);
+    ImageUseMap uses;
+    for (int i = 0; i < 12; ++i) {
+      PixelImage content =
+          i % 3 == 0 ? testpdf::screenshot(200 + i, 150, 5) : testpdf::photo(300 + i * 7, 200, 3, i);
+      QPDFObjectHandle image = testpdf::addImage(doc, content.width, content.height,
+                                                 "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                                                 testpdf::flate(testpdf::bytes(content)), "/FlateDecode");
+      testpdf::drawImage(doc, image, 20 * i, 20 * i, 100, 70);
+      testpdf::addUse(uses, image, 100, 70);
+    }
+    std::string error;
+    ImagePipelineStats stats;
+    ASSERT_TRUE(optimizeImagesWithThreads(doc, Options{}, uses, &stats, &error, run == 0 ? 1 : 6));
+    EXPECT_EQ(stats.imagesExamined, 12);
+    EXPECT_EQ(stats.imagesRewritten, 12);
+    std::string path = dir.path("out" + std::to_string(run) + ".pdf");
+    testpdf::write(doc, path);
+    std::ifstream in(path, std::ios::binary);
+    outputs[run].assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_EQ(outputs[0], outputs[1]);
+}
+
+}  // namespace

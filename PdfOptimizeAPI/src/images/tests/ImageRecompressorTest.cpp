@@ -1,0 +1,264 @@
+// Decisions for single images: which encoder, which space, what is kept.
+#include "TestPdf.h"
+#include "images/ImageAnalysis.h"
+#include "images/ImageCodecs.h"
+#include "images/ImageRecompressor.h"
+#include "images/SamplePacking.h"
+
+#include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+
+using namespace pdfopt;
+
+namespace {
+
+ImageDescription deviceImage(const PixelImage& image, int bpc = 8) {
+  ImageDescription d;
+  d.width = image.width;
+  d.height = image.height;
+  d.bitsPerComponent = bpc;
+  d.hasColorSpace = true;
+  d.colorSpace.components = image.components;
+  d.colorSpace.unitRange = true;
+  d.colorSpace.family = image.components == 1
+                            ? ColorFamily::DeviceGray
+                            : (image.components == 3 ? ColorFamily::DeviceRgb : ColorFamily::DeviceCmyk);
+  d.encoding = StoredEncoding::Samples;
+  return d;
+}
+
+ImageJob samplesJob(const PixelImage& image) {
+  ImageJob job;
+  job.desc = deviceImage(image);
+  job.samples = testpdf::bytes(image);
+  job.haveSamples = true;
+  job.storedSize = testpdf::flate(job.samples).size();
+  job.targetWidth = image.width;
+  job.targetHeight = image.height;
+  return job;
+}
+
+ImageJob jpegJob(const PixelImage& image, int quality) {
+  ImageJob job;
+  job.desc = deviceImage(image);
+  job.desc.encoding = StoredEncoding::Jpeg;
+  job.stored = *encodeJpeg(image, quality);
+  job.storedSize = job.stored.size();
+  job.targetWidth = image.width;
+  job.targetHeight = image.height;
+  return job;
+}
+
+// Undoes a Flate result with qpdf's decoder and unpacks it as the new dictionary says.
+PixelImage decodeFlateResult(const ImageRewrite& r, int components) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFObjectHandle stream = pdf.newStream(r.data);
+  stream.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
+  if (r.pngPredictor) {
+    stream.getDict().replaceKey(
+        "/DecodeParms",
+        QPDFObjectHandle::parse("<< /Predictor 15 /Colors " + std::to_string(r.predictorColors) +
+                                " /BitsPerComponent " + std::to_string(r.bitsPerComponent) + " /Columns " +
+                                std::to_string(r.width) + " >>"));
+  }
+  auto data = stream.getStreamData(qpdf_dl_generalized);
+  ImageDescription d;
+  d.width = r.width;
+  d.height = r.height;
+  d.bitsPerComponent = r.bitsPerComponent;
+  d.colorSpace.components = components;
+  d.colorSpace.unitRange = true;
+  d.colorSpace.family = ColorFamily::DeviceRgb;
+  if (r.space == OutputSpace::Indexed) {
+    d.colorSpace.family = ColorFamily::Indexed;
+    d.colorSpace.components = 1;
+    d.colorSpace.hival = r.hival;
+    d.colorSpace.baseComponents = 3;
+    d.colorSpace.palette = r.palette;
+  }
+  PixelImage out;
+  EXPECT_TRUE(unpackSamples(d, data->getBuffer(), data->getSize(), out));
+  return out;
+}
+
+TEST(ImageRecompressor, DownsampledPhotoBecomesJpeg) {
+  ImageJob job = samplesJob(testpdf::photo(600, 400, 3));
+  job.targetWidth = 150;
+  job.targetHeight = 100;
+  job.resultDpi = 150;
+  ImageRewrite r = recompressImage(job);
+  ASSERT_TRUE(r.rewrite) << r.reason;
+  EXPECT_EQ(r.filter, OutputFilter::Jpeg);
+  EXPECT_EQ(r.width, 150);
+  EXPECT_EQ(r.height, 100);
+  EXPECT_TRUE(r.downsampled);
+  EXPECT_EQ(r.space, OutputSpace::Unchanged);
+}
+
+TEST(ImageRecompressor, AllGrayRgbBecomesGray) {
+  for (bool photograph : {true, false}) {
+    SCOPED_TRACE(photograph);
+    PixelImage image = photograph ? testpdf::photo(200, 150, 3) : testpdf::screenshot(200, 150, 8);
+    for (size_t i = 0; i < image.samples.size(); i += 3)
+      image.samples[i + 1] = image.samples[i + 2] = image.samples[i];
+    ImageRewrite r = recompressImage(samplesJob(image));
+    ASSERT_TRUE(r.rewrite) << r.reason;
+    if (photograph) {
+      EXPECT_EQ(r.space, OutputSpace::DeviceGray);
+    } else {
+      // Few gray levels: a gray palette is smaller still.
+      EXPECT_EQ(r.space, OutputSpace::Indexed);
+      EXPECT_EQ(r.indexedBase, IndexedBase::DeviceGray);
+    }
+  }
+}
+
+TEST(ImageRecompressor, ScreenshotStaysLosslessAsIndexedFlate) {
+  PixelImage shot = testpdf::screenshot(320, 200, 6);
+  ImageRewrite r = recompressImage(samplesJob(shot));
+  ASSERT_TRUE(r.rewrite) << r.reason;
+  EXPECT_EQ(r.filter, OutputFilter::Flate);
+  EXPECT_EQ(r.space, OutputSpace::Indexed);
+  EXPECT_EQ(r.hival, 5);
+  EXPECT_EQ(r.bitsPerComponent, 4);
+  PixelImage back = decodeFlateResult(r, 1);
+  ASSERT_EQ(back.samples.size(), size_t{320} * 200);
+  for (size_t p = 0; p < back.samples.size(); ++p) {
+    const uint8_t* colour = r.palette.data() + back.samples[p] * 3;
+    ASSERT_TRUE(std::equal(colour, colour + 3, shot.samples.begin() + p * 3)) << p;
+  }
+}
+
+TEST(ImageRecompressor, LineArtWithManyColoursIsNeverJpeg) {
+  // Anti-aliased edges give many colours, yet flat areas make it a drawing.
+  PixelImage shot = testpdf::screenshot(300, 200, 6);
+  PixelImage soft = resampleArea(testpdf::screenshot(900, 600, 6), 300, 200);
+  for (size_t i = 0; i < soft.samples.size(); ++i) shot.samples[i] = soft.samples[i];
+  ImageRewrite r = recompressImage(samplesJob(shot));
+  ASSERT_TRUE(r.rewrite) << r.reason;
+  EXPECT_EQ(r.filter, OutputFilter::Flate);
+  PixelImage back = decodeFlateResult(r, r.space == OutputSpace::Indexed ? 1 : 3);
+  if (r.space != OutputSpace::Indexed) {
+    EXPECT_EQ(back.samples, shot.samples);
+  }
+}
+
+TEST(ImageRecompressor, BlackAndWhiteGrayBecomesG4) {
+  PixelImage page = testpdf::scan(800, 600);
+  ImageRewrite r = recompressImage(samplesJob(page));
+  ASSERT_TRUE(r.rewrite) << r.reason;
+  EXPECT_EQ(r.filter, OutputFilter::CcittG4);
+  EXPECT_EQ(r.bitsPerComponent, 1);
+  EXPECT_FALSE(r.keepDecode);
+}
+
+TEST(ImageRecompressor, StoredJpegIsReencodedOnlyWhenWorthIt) {
+  PixelImage image = testpdf::photo(300, 200, 3);
+  struct Case {
+    int storedQuality;
+    bool force;
+    bool expectRewrite;
+  } cases[] = {
+      {40, false, false}, {80, false, false}, {85, false, false}, {97, false, true}, {97, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.storedQuality << (c.force ? " forced" : ""));
+    ImageJob job = jpegJob(image, c.storedQuality);
+    job.settings.forceRecompression = c.force;
+    ImageRewrite r = recompressImage(job);
+    EXPECT_EQ(r.rewrite, c.expectRewrite) << r.reason;
+    if (r.rewrite) {
+      EXPECT_EQ(r.filter, OutputFilter::Jpeg);
+      EXPECT_LT(r.data.size(), job.stored.size());
+    }
+  }
+}
+
+TEST(ImageRecompressor, CmykJpegKeepsItsInversionWhenDownsampled) {
+  PixelImage cmyk = testpdf::photo(400, 300, 4);
+  for (auto& v : cmyk.samples) v = static_cast<uint8_t>(255 - v);
+  ImageJob job = jpegJob(cmyk, 90);
+  job.desc.decode = {1, 0, 1, 0, 1, 0, 1, 0};
+  job.targetWidth = 200;
+  job.targetHeight = 150;
+  ImageRewrite r = recompressImage(job);
+  ASSERT_TRUE(r.rewrite) << r.reason;
+  EXPECT_EQ(r.filter, OutputFilter::Jpeg);
+  EXPECT_TRUE(r.keepDecode);
+  EXPECT_EQ(r.space, OutputSpace::Unchanged);
+  auto back = decodeJpeg(r.data);
+  ASSERT_TRUE(back);
+  PixelImage expected = resampleArea(cmyk, 200, 150);
+  double error = 0;
+  for (size_t i = 0; i < expected.samples.size(); ++i)
+    error += std::abs(expected.samples[i] - back->samples[i]);
+  EXPECT_LT(error / expected.samples.size(), 5.0);  // same convention: still inverted
+}
+
+TEST(ImageRecompressor, ColourKeyedImagesStayExact) {
+  PixelImage image = testpdf::photo(200, 200, 3);
+  ImageJob job = samplesJob(image);
+  job.desc.hasColorKeyMask = true;
+  job.targetWidth = 100;
+  job.targetHeight = 100;
+  ImageRewrite r = recompressImage(job);
+  if (r.rewrite) {
+    EXPECT_EQ(r.filter, OutputFilter::Flate);
+    EXPECT_EQ(r.space, OutputSpace::Unchanged);
+    PixelImage back = decodeFlateResult(r, 3);
+    EXPECT_EQ(back.samples, resampleNearest(image, 100, 100).samples);
+  }
+}
+
+TEST(ImageRecompressor, MalformedInputIsKept) {
+  PixelImage image = testpdf::photo(50, 50, 3);
+  ImageJob shortData = samplesJob(image);
+  shortData.samples.resize(100);
+  EXPECT_FALSE(recompressImage(shortData).rewrite);
+
+  ImageJob oddDepth = samplesJob(image);
+  oddDepth.desc.bitsPerComponent = 3;
+  EXPECT_FALSE(recompressImage(oddDepth).rewrite);
+
+  ImageJob brokenJpeg = jpegJob(image, 95);
+  brokenJpeg.stored = brokenJpeg.stored.substr(0, 40);
+  brokenJpeg.targetWidth = 20;
+  brokenJpeg.targetHeight = 20;
+  EXPECT_FALSE(recompressImage(brokenJpeg).rewrite);
+
+  ImageJob wrongSize = jpegJob(image, 95);
+  wrongSize.desc.width = 60;
+  EXPECT_FALSE(recompressImage(wrongSize).rewrite);
+}
+
+TEST(ImageRecompressor, ConversionTargets) {
+  struct Case {
+    int components;
+    ColorConversion target;
+    OutputSpace expected;
+  } cases[] = {{4, ColorConversion::Rgb, OutputSpace::DeviceRgb},
+               {3, ColorConversion::Cmyk, OutputSpace::DeviceCmyk},
+               {3, ColorConversion::Gray, OutputSpace::DeviceGray},
+               {4, ColorConversion::Gray, OutputSpace::DeviceGray}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.components << " to " << int(c.target));
+    ImageJob job = samplesJob(testpdf::photo(120, 80, c.components));
+    job.settings.conversion = c.target;
+    ImageRewrite r = recompressImage(job);
+    ASSERT_TRUE(r.rewrite) << r.reason;
+    EXPECT_TRUE(r.colorConverted);
+    EXPECT_EQ(r.space, c.expected);
+  }
+  // Gray is left gray for the colour targets.
+  ImageJob gray = samplesJob(testpdf::photo(120, 80, 1));
+  gray.settings.conversion = ColorConversion::Rgb;
+  EXPECT_FALSE(recompressImage(gray).colorConverted);
+}
+
+TEST(ImageRecompressor, MasksWithoutEncodersKeepTheImage) {
+  ImageJob job = samplesJob(testpdf::photo(100, 100, 3));
+  job.settings.continuousMask = 1 << kKeepExisting;
+  EXPECT_FALSE(recompressImage(job).rewrite);
+}
+
+}  // namespace
