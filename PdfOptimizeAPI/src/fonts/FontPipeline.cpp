@@ -393,8 +393,4 @@ bool optimizeFonts(QPDF& pdf, const Options& options, FontPipelineStats* stats, 
   return true;
 }
 
-bool convertContentColors(QPDF&, const Options&, std::string*) {
-  return true;
-}
-
 }  // namespace pdfopt
