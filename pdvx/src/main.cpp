@@ -1,0 +1,31 @@
+// Entry point of pdvx: runs one Command inside the event loop and exits with its status.
+#include "pdvx/Command.h"
+
+#include <platform/Log.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+
+  QStringList arguments = QCoreApplication::arguments();
+  arguments.removeFirst();  // the program path
+  // Relative paths follow the shell's idea of the current folder.
+  const QString workingDirectory = qEnvironmentVariable("PWD");
+
+  pdvx::Command command(
+      arguments, workingDirectory,
+      [](const QString& text) {
+        const QByteArray bytes = text.toUtf8() + '\n';
+        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+        std::fflush(stdout);
+      },
+      [](const QString& line) { platform::log(line); });
+
+  // The engine may deliver work to the main thread; the run happens inside the loop and ends it.
+  QTimer::singleShot(0, &app, [&command] { QCoreApplication::exit(pdvx::toInt(command.run())); });
+  return QCoreApplication::exec();
+}

@@ -1,0 +1,178 @@
+// The statistics file's update rule: sums, kept entries, unusable files set aside, the lock.
+#include "TestFiles.h"
+
+#include "pdvx/StatisticsFile.h"
+
+#include <platform/PropertyList.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+
+#include <limits>
+#include <optional>
+#include <thread>
+#include <vector>
+
+using pdvx::StatisticsFile;
+using namespace pdvxtest;
+
+namespace {
+
+const QString kOriginal = QString::fromLatin1(StatisticsFile::originalTotalKey);
+const QString kCompressed = QString::fromLatin1(StatisticsFile::compressedTotalKey);
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct ExistingCase {
+  const char* name;
+  std::optional<QByteArray> existing;  // raw bytes of the file before the update; none: no file
+  qint64 expectedOriginal;             // after adding 100 / 40
+  qint64 expectedCompressed;
+  QVariantMap keptEntries;  // other entries that must survive
+  bool setAside;            // the old file is renamed aside with its bytes
+};
+
+void PrintTo(const ExistingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+QByteArray plist(const QVariant& value) {
+  QByteArray xml;
+  platform::PropertyList::toXml(value, &xml);
+  return xml;
+}
+
+class StatisticsFileUpdate : public ::testing::TestWithParam<ExistingCase> {};
+
+TEST_P(StatisticsFileUpdate, AddsToWhatIsThere) {
+  const ExistingCase& c = GetParam();
+  const QString folder = freshFolder(QStringLiteral("stats"));
+  const QString path = folder + QStringLiteral("/clt.plist");
+  if (c.existing) {
+    ASSERT_TRUE(writeBytes(path, *c.existing));
+  }
+
+  QStringList log;
+  StatisticsFile file(path, [&log](const QString& line) { log << line; });
+  const StatisticsFile::Result result = file.add(100, 40);
+  EXPECT_TRUE(result.recorded) << result.error.toStdString();
+  EXPECT_TRUE(result.error.isEmpty());
+
+  const platform::PropertyListResult read = platform::PropertyList::readFile(path);
+  ASSERT_TRUE(read.ok) << read.error.toStdString();
+  const QVariantMap totals = read.value.toMap();
+  EXPECT_EQ(totals.value(kOriginal).typeId(), QMetaType::LongLong);
+  EXPECT_EQ(totals.value(kOriginal).toLongLong(), c.expectedOriginal);
+  EXPECT_EQ(totals.value(kCompressed).toLongLong(), c.expectedCompressed);
+  for (auto it = c.keptEntries.cbegin(); it != c.keptEntries.cend(); ++it)
+    EXPECT_EQ(totals.value(it.key()), it.value()) << it.key().toStdString();
+  EXPECT_EQ(totals.size(), 2 + c.keptEntries.size());
+
+  const QStringList aside = QDir(folder).entryList({QStringLiteral("clt.plist.corrupt-*")});
+  if (c.setAside) {
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readAll(folder + QLatin1Char('/') + aside.first()), *c.existing);
+    EXPECT_EQ(log.size(), 1);
+  } else {
+    EXPECT_TRUE(aside.isEmpty());
+    EXPECT_TRUE(log.isEmpty());
+  }
+  EXPECT_FALSE(QFile::exists(path + QStringLiteral(".lock")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StatisticsFileUpdate,
+    ::testing::Values(
+        ExistingCase{"NoFile", std::nullopt, 100, 40, {}, false},
+        ExistingCase{"BothTotals",
+                     plist(QVariantMap{{kOriginal, qint64(5000)}, {kCompressed, qint64(3000)}}),
+                     5100,
+                     3040,
+                     {},
+                     false},
+        ExistingCase{"OtherEntriesKept",
+                     plist(QVariantMap{{kOriginal, qint64(1)},
+                                       {kCompressed, qint64(1)},
+                                       {QStringLiteral("Note"), QStringLiteral("x")},
+                                       {QStringLiteral("Count"), qint64(-7)}}),
+                     101,
+                     41,
+                     {{QStringLiteral("Note"), QStringLiteral("x")}, {QStringLiteral("Count"), qint64(-7)}},
+                     false},
+        ExistingCase{
+            "MissingTotalStartsAtZero", plist(QVariantMap{{kOriginal, qint64(900)}}), 1000, 40, {}, false},
+        ExistingCase{"NonIntegerTotalCountsAsZero",
+                     plist(QVariantMap{{kOriginal, QStringLiteral("12")}, {kCompressed, 2.5}}),
+                     100,
+                     40,
+                     {},
+                     false},
+        ExistingCase{"SumsSaturate",
+                     plist(QVariantMap{{kOriginal, std::numeric_limits<qint64>::max() - 10},
+                                       {kCompressed, qint64(0)}}),
+                     std::numeric_limits<qint64>::max(),
+                     40,
+                     {},
+                     false},
+        ExistingCase{"GarbageIsSetAside", QByteArray("\x00\x01 not a plist", 15), 100, 40, {}, true},
+        ExistingCase{
+            "TruncatedXmlIsSetAside", plist(QVariantMap{{kOriginal, qint64(5)}}).left(60), 100, 40, {}, true},
+        ExistingCase{"ArrayTopLevelIsSetAside", plist(QVariantList{qint64(1), qint64(2)}), 100, 40, {}, true},
+        ExistingCase{"EmptyFileIsSetAside", QByteArray(), 100, 40, {}, true}),
+    [](const ::testing::TestParamInfo<ExistingCase>& info) { return std::string(info.param.name); });
+
+TEST(StatisticsFile, MissingFolderRecordsNothingSilently) {
+  const QString path = freshFolder(QStringLiteral("stats")) + QStringLiteral("/absent/clt.plist");
+  const StatisticsFile::Result result = StatisticsFile(path).add(10, 5);
+  EXPECT_FALSE(result.recorded);
+  EXPECT_TRUE(result.error.isEmpty());
+  EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(StatisticsFile, HeldLockLeavesTheFileAsItWasAndSaysSo) {
+  const QString path = freshFolder(QStringLiteral("stats")) + QStringLiteral("/clt.plist");
+  const QByteArray before = plist(QVariantMap{{kOriginal, qint64(7)}, {kCompressed, qint64(3)}});
+  ASSERT_TRUE(writeBytes(path, before));
+  QLockFile other(path + QStringLiteral(".lock"));
+  ASSERT_TRUE(other.tryLock(0));
+
+  // The holder is another thread of a live process: not stale, so the writer must wait and give up.
+  std::optional<StatisticsFile::Result> result;
+  std::thread writer([&] {
+    StatisticsFile file(path);
+    file.setLockTimeout(200);
+    result = file.add(10, 5);
+  });
+  writer.join();
+  ASSERT_TRUE(result);
+  EXPECT_FALSE(result->recorded);
+  EXPECT_FALSE(result->error.isEmpty());
+  EXPECT_EQ(readAll(path), before);
+}
+
+TEST(StatisticsFile, ConcurrentWritersLoseNoSum) {
+  const QString path = freshFolder(QStringLiteral("stats")) + QStringLiteral("/clt.plist");
+  constexpr int kWriters = 4;
+  constexpr int kAdds = 25;
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&path] {
+      for (int i = 0; i < kAdds; ++i) {
+        StatisticsFile file(path);
+        ASSERT_TRUE(file.add(3, 1).recorded);
+      }
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  const QVariantMap totals = platform::PropertyList::readFile(path).value.toMap();
+  EXPECT_EQ(totals.value(kOriginal).toLongLong(), 3 * kWriters * kAdds);
+  EXPECT_EQ(totals.value(kCompressed).toLongLong(), kWriters * kAdds);
+}
+
+}  // namespace
