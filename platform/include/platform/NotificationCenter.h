@@ -17,15 +17,18 @@ class NotificationCenter {
   static NotificationCenter& defaultCenter();
 
   // Observes name; when sender is given, only posts with that object. When context is destroyed
-  // the observer is removed. Returns an id for removeObserver. Main thread only.
+  // the observer is removed (a null context: until removeObserver). Returns an id for
+  // removeObserver. Main thread only.
   ObserverId addObserver(const QString& name, const QObject* context, Handler handler,
                          const QObject* sender = nullptr);
   // Safe while notifications are being delivered, also from inside a handler for itself.
   void removeObserver(ObserverId id);
   void removeObservers(const QObject* context);
 
-  // Delivers at once on the main thread, in the order observers were added. From another thread
-  // the post is forwarded to the main thread and delivered there.
+  // Delivers at once on the main thread, in the order observers were added. An observer removed
+  // by an earlier handler is not called; one added during the delivery waits for the next post.
+  // From another thread the post is forwarded to the main thread and delivered there (dropped
+  // when object is destroyed before that).
   void post(const QString& name, QObject* object = nullptr);
 
   struct Impl;

@@ -23,8 +23,18 @@ class PropertyList {
 
   // Serialises as an XML property list (version 1.0). Values of other types fail with a message.
   static bool toXml(const QVariant& value, QByteArray* xml, QString* error = nullptr);
-  // Writes atomically (temporary file in the same folder, then rename).
+  // Writes atomically (temporary file in the same folder, then rename); the folder must exist.
+  // A value that cannot be serialised fails before the file is touched.
   static bool writeFile(const QString& path, const QVariant& value, QString* error = nullptr);
+
+  // The value as it reads back after a write: other integer types become qint64, float double,
+  // QStringList a QVariantList, QVariantHash a QVariantMap, dates UTC with whole seconds. Fails
+  // for types a property list cannot hold, text with control characters XML cannot carry,
+  // integers above the qint64 range and dates outside 1901 to 2069 (checked when writing).
+  static PropertyListResult normalized(const QVariant& value);
+
+ private:
+  static PropertyListResult normalizedAt(const QVariant& value, const QString& where, int depth);
 };
 
 }  // namespace platform
