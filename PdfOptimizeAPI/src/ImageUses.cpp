@@ -18,6 +18,11 @@
 namespace pdfopt {
 namespace {
 
+using walk::ContentOp;
+using walk::ParsedContent;
+using walk::parsePageContent;
+using walk::parseStreamContent;
+
 // An affine matrix in PDF's row-vector convention: a point p maps to p × M.
 struct Matrix {
   double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;

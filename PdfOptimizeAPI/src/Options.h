@@ -20,7 +20,9 @@ enum CompressionCode : int {
   kKeepExisting = 10,
 };
 
-constexpr bool allows(int32_t mask, CompressionCode code) { return (mask >> code) & 1; }
+constexpr bool allows(int32_t mask, CompressionCode code) {
+  return (mask >> code) & 1;
+}
 
 enum class ColorConversion : uint32_t { Keep = 0, Rgb = 1, Cmyk = 2, Gray = 3 };
 
@@ -60,9 +62,9 @@ struct Options {
   bool clipImages = true;
   bool reduceColorComplexity = true;
   bool forceRecompression = false;
-  int32_t bitonalCompressions = 1216;    // keep + JBIG2 + G4
-  int32_t continuousCompressions = 1030; // keep + Flate + JPEG
-  int32_t indexedCompressions = 1036;    // keep + Flate with predictors + Flate
+  int32_t bitonalCompressions = 1216;     // keep + JBIG2 + G4
+  int32_t continuousCompressions = 1030;  // keep + Flate + JPEG
+  int32_t indexedCompressions = 1036;     // keep + Flate with predictors + Flate
   int32_t forceCompressionTypes = 0;
   int32_t ditheringMode = 0;
   int32_t mrcLayerCompression = 8;

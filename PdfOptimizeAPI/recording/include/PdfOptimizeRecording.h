@@ -9,13 +9,18 @@
  *
  * Behaviour: OpenA succeeds when the file exists (unless told to fail); SaveAsA writes the output
  * file as a copy of the opened input, cut to outputRatio of its size (default 0.5, at least one
- * byte), unless told to fail; GetInfoEntryA returns what SetInfoEntryA set, else the value given
- * with PdfOptimizeRecordingSetInfoEntry, else ""; ListImagesA and SetExtractImages make
- * SaveInMemory write the canned image list / one file "<input base>-1-1.png" into the current
- * directory.
+ * byte; a ratio above 1 repeats the input), unless told to fail; GetInfoEntryA returns what
+ * SetInfoEntryA set, else the value given with PdfOptimizeRecordingSetInfoEntry, else "";
+ * ListImagesA and SetExtractImages make SaveInMemory write the canned image list / one file
+ * "<input base>-1-1.png" into the current directory. Calls on a null object are recorded and
+ * fail. SetInfoEntryA, SaveAsA and SaveInMemory fail when no document is open.
+ *
+ * Every function here and in the stand-in is safe to call from any thread.
  */
 #ifndef PDF_OPTIMIZE_RECORDING_H
 #define PDF_OPTIMIZE_RECORDING_H
+
+#include "PdfOptimizeAPI.h"
 
 #include <stdint.h>
 
@@ -23,35 +28,37 @@
 extern "C" {
 #endif
 
-/* Forgets every recorded call and every instruction below. */
-void PdfOptimizeRecordingReset(void);
+/* Forgets every recorded call and every instruction below (the two counters at the end are
+ * kept: they follow objects and initialisations that are still alive). */
+PDFOPT_EXPORT void PdfOptimizeRecordingReset(void);
 
 /* All calls recorded since the last reset, one per line, each line ending in "\n". The text is
  * owned by the stand-in and valid until the next call of any function. */
-const char* PdfOptimizeRecordingCalls(void);
+PDFOPT_EXPORT const char* PdfOptimizeRecordingCalls(void);
 
 /* Calls whose name begins with prefix (e.g. "Set"), in the same form. */
-const char* PdfOptimizeRecordingCallsWithPrefix(const char* prefix);
+PDFOPT_EXPORT const char* PdfOptimizeRecordingCallsWithPrefix(const char* prefix);
 
-/* The next opens of a path containing pathPart (every path when pathPart is "") fail with message. */
-void PdfOptimizeRecordingFailOpen(const char* pathPart, const char* message);
-/* The next saves to a path containing pathPart (every path when "") fail with message. */
-void PdfOptimizeRecordingFailSave(const char* pathPart, const char* message);
+/* From now until the next reset, opens of a path containing pathPart (every path when pathPart
+ * is "") fail with message (null: no message). */
+PDFOPT_EXPORT void PdfOptimizeRecordingFailOpen(const char* pathPart, const char* message);
+/* Likewise for saves to a path containing pathPart. */
+PDFOPT_EXPORT void PdfOptimizeRecordingFailSave(const char* pathPart, const char* message);
 /* Size of a saved output relative to its input (1.0 same size, 2.0 twice as large). */
-void PdfOptimizeRecordingSetOutputRatio(double ratio);
+PDFOPT_EXPORT void PdfOptimizeRecordingSetOutputRatio(double ratio);
 /* Makes PdfOptimizeCreateObject return null. */
-void PdfOptimizeRecordingFailCreate(int32_t fail);
+PDFOPT_EXPORT void PdfOptimizeRecordingFailCreate(int32_t fail);
 /* Value GetInfoEntryA returns for key when the job did not set it. */
-void PdfOptimizeRecordingSetInfoEntry(const char* key, const char* value);
+PDFOPT_EXPORT void PdfOptimizeRecordingSetInfoEntry(const char* key, const char* value);
 /* Text SaveInMemory writes as the image list when one was asked for. */
-void PdfOptimizeRecordingSetImageList(const char* text);
+PDFOPT_EXPORT void PdfOptimizeRecordingSetImageList(const char* text);
 /* Makes SaveAsA and SaveInMemory take this many milliseconds (to test stopping and queues). */
-void PdfOptimizeRecordingSetSaveDelay(int32_t milliseconds);
+PDFOPT_EXPORT void PdfOptimizeRecordingSetSaveDelay(int32_t milliseconds);
 
 /* Number of objects created and not yet destroyed (leak checks). */
-int32_t PdfOptimizeRecordingLiveObjects(void);
+PDFOPT_EXPORT int32_t PdfOptimizeRecordingLiveObjects(void);
 /* Initialize calls minus UnInitialize calls. */
-int32_t PdfOptimizeRecordingInitializeBalance(void);
+PDFOPT_EXPORT int32_t PdfOptimizeRecordingInitializeBalance(void);
 
 #ifdef __cplusplus
 }

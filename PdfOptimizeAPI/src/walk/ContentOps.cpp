@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <limits>
 
-namespace pdfopt {
+namespace pdfopt::walk {
 namespace {
 
 class OpReader : public QPDFObjectHandle::TokenFilter {
@@ -269,4 +269,4 @@ std::set<std::string> contentNames(QPDFObjectHandle streamOrPage, bool isPage, b
   return names;
 }
 
-}  // namespace pdfopt
+}  // namespace pdfopt::walk

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace pdfopt {
+namespace pdfopt::walk {
 
 // One operator of interest, with its operands already read. Paths are folded into ClipPath
 // operators (only paths that end in a clip matter here), and runs of text-showing operators into
@@ -52,4 +52,4 @@ std::shared_ptr<const ParsedContent> parsePageContent(QPDFObjectHandle page, boo
 // which case the set must not be trusted to be complete.
 std::set<std::string> contentNames(QPDFObjectHandle streamOrPage, bool isPage, bool* ok);
 
-}  // namespace pdfopt
+}  // namespace pdfopt::walk

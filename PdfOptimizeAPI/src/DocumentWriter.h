@@ -1,0 +1,19 @@
+// Writing the processed document: a temporary file beside the output, renamed when complete.
+#pragma once
+
+#include "Options.h"
+
+#include <string>
+
+class QPDF;
+
+namespace pdfopt {
+
+// Writes pdf to outputPath with its own security kept (an encrypted input stays encrypted the
+// same way). With options.removeRedundantObjects, objects go into object streams with a
+// cross-reference stream, unless the document declares PDF/A-1, which does not allow them.
+// The output appears only when completely written; on failure nothing is left behind and the
+// error is thrown.
+void writeDocument(QPDF& pdf, const std::string& outputPath, const Options& options);
+
+}  // namespace pdfopt

@@ -1,0 +1,494 @@
+// Unused resource entries, identical streams and Flate recompression.
+#include "Structure.h"
+
+#include "walk/ContentOps.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <set>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace pdfopt {
+namespace {
+
+// ---- Unused resources ------------------------------------------------------------------------
+
+const char* const kCategories[] = {"/Font",    "/XObject", "/ExtGState", "/ColorSpace",
+                                   "/Pattern", "/Shading", "/Properties"};
+
+// Colour spaces a reader applies by their name alone, never named in content.
+bool implicitlyUsed(const std::string& category, const std::string& name) {
+  return category == "/ColorSpace" &&
+         (name == "/DefaultGray" || name == "/DefaultRGB" || name == "/DefaultCMYK");
+}
+
+// A resource dictionary: indirect ones by their own number, direct ones by their owner's.
+using ResourceKey = std::pair<QPDFObjGen, bool>;  // (object, isDirectInOwner)
+
+class ResourcePruner {
+ public:
+  explicit ResourcePruner(QPDF& pdf) : m_pdf(pdf) {}
+
+  void run() {
+    for (auto& page : QPDFPageDocumentHelper(m_pdf).getAllPages()) {
+      QPDFObjectHandle pageObject = page.getObjectHandle();
+      QPDFObjGen owner;
+      QPDFObjectHandle resources = inheritedResources(pageObject, owner);
+      ResourceKey key = keyOf(resources, owner);
+      if (resources.isDictionary()) visitUser(pageObject, true, resources, key, 0);
+      auto annots = pageObject.getKey("/Annots");
+      if (!annots.isArray()) continue;
+      for (auto& annot : annots.getArrayAsVector()) {
+        if (!annot.isDictionary()) continue;
+        auto ap = annot.getKey("/AP");
+        if (!ap.isDictionary()) continue;
+        for (auto& [which, appearance] : ap.getDictAsMap()) {
+          if (appearance.isStream()) {
+            visitStream(appearance, resources, key, 0);
+          } else if (appearance.isDictionary()) {
+            for (auto& [state, stream] : appearance.getDictAsMap()) visitStream(stream, resources, key, 0);
+          }
+        }
+      }
+    }
+    findForeignReferences();
+    prune();
+  }
+
+ private:
+  struct ResourceUse {
+    QPDFObjectHandle dict;
+    std::set<std::string> names;
+    bool trusted = true;
+  };
+
+  static ResourceKey keyOf(QPDFObjectHandle resources, QPDFObjGen owner) {
+    if (resources.isIndirect()) return {resources.getObjGen(), false};
+    return {owner, true};
+  }
+
+  // The page's resources, found up the page tree, and the object that holds them.
+  QPDFObjectHandle inheritedResources(QPDFObjectHandle node, QPDFObjGen& owner) {
+    for (int depth = 0; node.isDictionary() && depth < 64; ++depth) {
+      m_known.insert(node.getObjGen());
+      auto resources = node.getKey("/Resources");
+      if (resources.isDictionary()) {
+        owner = node.getObjGen();
+        return resources;
+      }
+      node = node.getKey("/Parent");
+    }
+    return QPDFObjectHandle::newNull();
+  }
+
+  // A stream whose content uses resources: its own, or its parent's when it has none.
+  void visitStream(QPDFObjectHandle stream, QPDFObjectHandle parentResources, const ResourceKey& parentKey,
+                   int depth) {
+    if (!stream.isStream()) return;
+    QPDFObjectHandle resources = stream.getDict().getKey("/Resources");
+    if (resources.isDictionary()) {
+      visitUser(stream, false, resources, keyOf(resources, stream.getObjGen()), depth);
+    } else if (parentResources.isDictionary()) {
+      visitUser(stream, false, parentResources, parentKey, depth);
+    } else {
+      m_known.insert(stream.getObjGen());
+    }
+  }
+
+  void visitUser(QPDFObjectHandle user, bool isPage, QPDFObjectHandle resources, const ResourceKey& key,
+                 int depth) {
+    if (depth > 32) {
+      m_uses[key].dict = resources;
+      m_uses[key].trusted = false;
+      return;
+    }
+    m_known.insert(user.getObjGen());
+    if (!m_visited.insert({user.getObjGen(), key}).second) return;
+    bool ok = true;
+    std::set<std::string> names = walk::contentNames(user, isPage, &ok);
+    ResourceUse& use = m_uses[key];
+    use.dict = resources;
+    if (!ok) use.trusted = false;
+    use.names.insert(names.begin(), names.end());
+    if (resources.isIndirect()) m_known.insert(resources.getObjGen());
+
+    // Follow what the used names draw with content of its own.
+    auto xobjects = resources.getKey("/XObject");
+    auto patterns = resources.getKey("/Pattern");
+    auto fonts = resources.getKey("/Font");
+    auto states = resources.getKey("/ExtGState");
+    for (const std::string& name : names) {
+      if (xobjects.isDictionary()) {
+        auto x = xobjects.getKey(name);
+        if (x.isStream() && x.getDict().getKey("/Subtype").isNameAndEquals("/Form"))
+          visitStream(x, resources, key, depth + 1);
+      }
+      if (patterns.isDictionary()) {
+        auto p = patterns.getKey(name);
+        if (p.isStream()) visitStream(p, resources, key, depth + 1);
+      }
+      if (fonts.isDictionary()) {
+        auto font = fonts.getKey(name);
+        if (font.isDictionary() && font.getKey("/Subtype").isNameAndEquals("/Type3")) {
+          m_known.insert(font.getObjGen());
+          QPDFObjectHandle fontResources = font.getKey("/Resources");
+          ResourceKey fontKey = key;
+          if (fontResources.isDictionary())
+            fontKey = keyOf(fontResources, font.getObjGen());
+          else
+            fontResources = resources;
+          auto procs = font.getKey("/CharProcs");
+          if (procs.isDictionary())
+            for (auto& [glyph, proc] : procs.getDictAsMap())
+              if (proc.isStream()) visitUser(proc, false, fontResources, fontKey, depth + 1);
+        }
+      }
+      if (states.isDictionary()) {
+        auto gs = states.getKey(name);
+        if (gs.isDictionary() && gs.getKey("/SMask").isDictionary())
+          visitStream(gs.getKey("/SMask").getKey("/G"), resources, key, depth + 1);
+      }
+    }
+  }
+
+  // Any indirect resource dictionary (or category dictionary) that something outside the known
+  // users refers to must stay whole: that something may use entries no content names.
+  void findForeignReferences() {
+    std::set<QPDFObjGen> candidates;
+    for (auto& [key, use] : m_uses) {
+      if (use.dict.isIndirect()) candidates.insert(use.dict.getObjGen());
+      for (const char* category : kCategories) {
+        auto sub = use.dict.getKey(category);
+        if (sub.isIndirect()) candidates.insert(sub.getObjGen());
+      }
+    }
+    if (candidates.empty()) return;
+    std::function<void(QPDFObjectHandle, QPDFObjGen, int)> scan = [&](QPDFObjectHandle h, QPDFObjGen referrer,
+                                                                      int depth) {
+      if (depth > 64) return;
+      if (h.isArray()) {
+        for (auto& item : h.getArrayAsVector()) {
+          if (item.isIndirect())
+            note(item.getObjGen(), referrer, candidates);
+          else
+            scan(item, referrer, depth + 1);
+        }
+      } else if (h.isDictionary()) {
+        for (auto& [k, item] : h.getDictAsMap()) {
+          if (item.isIndirect())
+            note(item.getObjGen(), referrer, candidates);
+          else
+            scan(item, referrer, depth + 1);
+        }
+      }
+    };
+    for (auto& object : m_pdf.getAllObjects())
+      scan(object.isStream() ? object.getDict() : object, object.getObjGen(), 0);
+    auto root = m_pdf.getRoot();
+    // Field defaults are used by readers when a field is edited, never by names in content.
+    auto dr = root.getKey("/AcroForm").isDictionary() ? root.getKey("/AcroForm").getKey("/DR")
+                                                      : QPDFObjectHandle::newNull();
+    if (dr.isDictionary()) {
+      if (dr.isIndirect()) m_foreign.insert(dr.getObjGen());
+      for (auto& [k, item] : dr.getDictAsMap())
+        if (item.isIndirect()) m_foreign.insert(item.getObjGen());
+    }
+  }
+
+  void note(QPDFObjGen target, QPDFObjGen referrer, const std::set<QPDFObjGen>& candidates) {
+    if (!candidates.count(target)) return;
+    if (m_known.count(referrer)) return;
+    for (auto& [key, use] : m_uses)  // a resource dictionary pointing at its category dictionary
+      if (use.dict.isIndirect() && use.dict.getObjGen() == referrer) return;
+    m_foreign.insert(target);
+  }
+
+  void prune() {
+    struct SharedCategory {
+      QPDFObjectHandle dict;
+      std::string category;
+      std::set<std::string> names;
+      bool trusted = true;
+    };
+    std::map<QPDFObjGen, SharedCategory> shared;
+    for (auto& [key, use] : m_uses) {
+      bool dictTouchable = use.trusted && !(use.dict.isIndirect() && m_foreign.count(use.dict.getObjGen()));
+      for (const char* category : kCategories) {
+        auto sub = use.dict.getKey(category);
+        if (!sub.isDictionary()) continue;
+        if (sub.isIndirect()) {
+          SharedCategory& s = shared[sub.getObjGen()];
+          s.dict = sub;
+          s.category = category;
+          s.names.insert(use.names.begin(), use.names.end());
+          if (!dictTouchable) s.trusted = false;
+        } else if (dictTouchable) {
+          pruneCategory(sub, category, use.names);
+        }
+      }
+    }
+    for (auto& [og, s] : shared)
+      if (s.trusted && !m_foreign.count(og)) pruneCategory(s.dict, s.category, s.names);
+  }
+
+  static void pruneCategory(QPDFObjectHandle dict, const std::string& category,
+                            const std::set<std::string>& used) {
+    for (const std::string& name : dict.getKeys())
+      if (!used.count(name) && !implicitlyUsed(category, name)) dict.removeKey(name);
+  }
+
+  QPDF& m_pdf;
+  std::map<ResourceKey, ResourceUse> m_uses;
+  std::set<std::pair<QPDFObjGen, ResourceKey>> m_visited;
+  std::set<QPDFObjGen> m_known;    // pages, page-tree nodes, content streams, Type 3 fonts
+  std::set<QPDFObjGen> m_foreign;  // referred to from elsewhere: left whole
+};
+
+// ---- Identical streams -----------------------------------------------------------------------
+
+bool isStructuralStream(QPDFObjectHandle dict) {
+  auto type = dict.getKey("/Type");
+  return type.isNameAndEquals("/XRef") || type.isNameAndEquals("/ObjStm");
+}
+
+std::string rawData(QPDFObjectHandle stream) {
+  auto buffer = stream.getRawStreamData();
+  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+std::string dictionaryText(QPDFObjectHandle stream) {
+  auto dict = stream.getDict().shallowCopy();
+  dict.removeKey("/Length");
+  return dict.unparse();
+}
+
+// Points every reference to a key of replacements at its value, through direct containers.
+void redirect(QPDFObjectHandle h, const std::map<QPDFObjGen, QPDFObjectHandle>& replacements, int depth) {
+  if (depth > 64) return;
+  if (h.isArray()) {
+    int n = h.getArrayNItems();
+    for (int i = 0; i < n; ++i) {
+      auto item = h.getArrayItem(i);
+      if (item.isIndirect()) {
+        auto it = replacements.find(item.getObjGen());
+        if (it != replacements.end()) h.setArrayItem(i, it->second);
+      } else {
+        redirect(item, replacements, depth + 1);
+      }
+    }
+  } else if (h.isDictionary()) {
+    for (const std::string& key : h.getKeys()) {
+      auto item = h.getKey(key);
+      if (item.isIndirect()) {
+        auto it = replacements.find(item.getObjGen());
+        if (it != replacements.end()) h.replaceKey(key, it->second);
+      } else {
+        redirect(item, replacements, depth + 1);
+      }
+    }
+  }
+}
+
+// ---- Recompression ---------------------------------------------------------------------------
+
+bool inflateAll(const std::string& in, std::string& out) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  z.avail_in = static_cast<uInt>(in.size());
+  std::string buffer(std::max<size_t>(in.size() * 4, 4096), '\0');
+  size_t produced = 0;
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    if (produced == buffer.size()) {
+      if (buffer.size() > (size_t(1) << 31)) break;
+      buffer.resize(buffer.size() * 2);
+    }
+    z.next_out = reinterpret_cast<Bytef*>(buffer.data() + produced);
+    z.avail_out = static_cast<uInt>(buffer.size() - produced);
+    rc = inflate(&z, Z_NO_FLUSH);
+    produced = buffer.size() - z.avail_out;
+    if (rc == Z_BUF_ERROR && z.avail_in == 0) break;  // data ends without the stream's end
+  }
+  inflateEnd(&z);
+  if (rc != Z_STREAM_END) return false;  // damaged or truncated data stays as it is
+  buffer.resize(produced);
+  out = std::move(buffer);
+  return true;
+}
+
+bool deflateBest(const std::string& in, std::string& out, size_t limit) {
+  z_stream z{};
+  if (deflateInit2(&z, 9, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  std::string buffer(deflateBound(&z, static_cast<uLong>(in.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  z.avail_in = static_cast<uInt>(in.size());
+  z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+  z.avail_out = static_cast<uInt>(buffer.size());
+  int rc = deflate(&z, Z_FINISH);
+  size_t produced = buffer.size() - z.avail_out;
+  deflateEnd(&z);
+  if (rc != Z_STREAM_END || produced >= limit) return false;
+  buffer.resize(produced);
+  out = std::move(buffer);
+  return true;
+}
+
+std::vector<std::string> filterNames(QPDFObjectHandle filter) {
+  std::vector<std::string> names;
+  if (filter.isName()) {
+    names.push_back(filter.getName());
+  } else if (filter.isArray()) {
+    for (auto& f : filter.getArrayAsVector()) names.push_back(f.isName() ? f.getName() : "?");
+  }
+  return names;
+}
+
+struct RecompressTask {
+  QPDFObjectHandle stream;
+  std::string input;    // compressed (inflate first) or decoded data
+  bool inflateFirst;    // input is Flate data whose decoded form is recompressed
+  bool keepParms;       // the stream keeps its /DecodeParms (Flate with predictors)
+  size_t originalSize;  // bytes the stream takes now
+  std::string output;
+  bool improved = false;
+};
+
+void runTasks(std::vector<RecompressTask>& tasks) {
+  auto work = [&](RecompressTask& t) {
+    std::string decoded;
+    const std::string* data = &t.input;
+    if (t.inflateFirst) {
+      if (!inflateAll(t.input, decoded)) return;
+      data = &decoded;
+    }
+    t.improved = deflateBest(*data, t.output, t.originalSize);
+    t.input.clear();
+    t.input.shrink_to_fit();
+  };
+  size_t total = 0;
+  for (auto& t : tasks) total += t.input.size();
+  unsigned threads = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u);
+  if (total < (1u << 20) || tasks.size() < 4) threads = 1;
+  std::atomic<size_t> next{0};
+  auto loop = [&] {
+    for (size_t i = next++; i < tasks.size(); i = next++) work(tasks[i]);
+  };
+  std::vector<std::thread> pool;
+  for (unsigned i = 1; i < threads; ++i) pool.emplace_back(loop);
+  loop();
+  for (auto& t : pool) t.join();
+}
+
+void applyTasks(std::vector<RecompressTask>& tasks) {
+  runTasks(tasks);
+  for (auto& t : tasks) {
+    if (t.improved) {
+      QPDFObjectHandle parms =
+          t.keepParms ? t.stream.getDict().getKey("/DecodeParms") : QPDFObjectHandle::newNull();
+      if (parms.isArray() && parms.getArrayNItems() == 1) parms = parms.getArrayItem(0);
+      t.stream.replaceStreamData(t.output, QPDFObjectHandle::newName("/FlateDecode"),
+                                 parms.isDictionary() ? parms : QPDFObjectHandle::newNull());
+    }
+    // Either way the stream is now as small as it gets; the writer must not change it.
+    t.stream.setFilterOnWrite(false);
+  }
+  tasks.clear();
+}
+
+}  // namespace
+
+void pruneUnusedResources(QPDF& pdf) {
+  ResourcePruner(pdf).run();
+}
+
+void mergeIdenticalStreams(QPDF& pdf) {
+  std::unordered_map<size_t, std::vector<QPDFObjectHandle>> buckets;
+  std::map<QPDFObjGen, QPDFObjectHandle> replacements;
+  auto objects = pdf.getAllObjects();
+  for (auto& object : objects) {
+    if (!object.isStream() || isStructuralStream(object.getDict())) continue;
+    std::string dict, data;
+    try {
+      dict = dictionaryText(object);
+      data = rawData(object);
+    } catch (std::exception&) {
+      continue;
+    }
+    size_t hash = std::hash<std::string>{}(dict) ^ (std::hash<std::string>{}(data)*31);
+    auto& bucket = buckets[hash];
+    bool merged = false;
+    for (auto& candidate : bucket) {
+      try {
+        if (dictionaryText(candidate) == dict && rawData(candidate) == data) {
+          replacements[object.getObjGen()] = candidate;
+          merged = true;
+          break;
+        }
+      } catch (std::exception&) {
+      }
+    }
+    if (!merged) bucket.push_back(object);
+  }
+  if (replacements.empty()) return;
+  for (auto& object : objects) {
+    if (replacements.count(object.getObjGen())) continue;
+    redirect(object.isStream() ? object.getDict() : object, replacements, 0);
+  }
+  redirect(pdf.getTrailer(), replacements, 0);
+}
+
+void recompressStreams(QPDF& pdf) {
+  std::vector<RecompressTask> tasks;
+  size_t pending = 0;
+  for (auto& object : pdf.getAllObjects()) {
+    if (!object.isStream()) continue;
+    auto dict = object.getDict();
+    if (isStructuralStream(dict) || dict.getKey("/Type").isNameAndEquals("/Metadata")) continue;
+    try {
+      auto filters = filterNames(dict.getKey("/Filter"));
+      auto parms = dict.getKey("/DecodeParms");
+      bool hasParms = parms.isDictionary() ||
+                      (parms.isArray() && parms.getArrayNItems() > 0 && !parms.getArrayItem(0).isNull());
+      RecompressTask task{object, {}, false, false, 0, {}, false};
+      if (filters.size() == 1 && filters[0] == "/FlateDecode") {
+        task.input = rawData(object);
+        task.inflateFirst = true;
+        task.keepParms = hasParms;
+        task.originalSize = task.input.size();
+      } else {
+        bool general = !filters.empty() && !hasParms;
+        for (auto& f : filters)
+          general = general && (f == "/FlateDecode" || f == "/LZWDecode" || f == "/ASCII85Decode" ||
+                                f == "/ASCIIHexDecode");
+        if (!general && !filters.empty()) continue;
+        task.originalSize = rawData(object).size();
+        auto decoded = object.getStreamData(qpdf_dl_generalized);
+        task.input.assign(reinterpret_cast<const char*>(decoded->getBuffer()), decoded->getSize());
+        if (filters.empty()) task.originalSize = task.input.size();
+      }
+      pending += task.input.size();
+      tasks.push_back(std::move(task));
+    } catch (std::exception&) {
+      continue;  // streams that cannot be read are written as they are
+    }
+    // Bounded memory: work through the streams in batches.
+    if (pending > (size_t(64) << 20)) {
+      applyTasks(tasks);
+      pending = 0;
+    }
+  }
+  applyTasks(tasks);
+}
+
+}  // namespace pdfopt

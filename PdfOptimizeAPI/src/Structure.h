@@ -1,0 +1,25 @@
+// Lossless structural passes run before writing: unused resources, duplicate streams, Flate.
+#pragma once
+
+class QPDF;
+
+namespace pdfopt {
+
+// Removes resource entries (fonts, XObjects, graphics states, colour spaces, patterns,
+// shadings, property lists) that no content stream using the resource dictionary names.
+// Dictionaries referred to from anywhere else (form defaults, unknown owners) and dictionaries
+// of a stream that could not be read are left whole.
+void pruneUnusedResources(QPDF& pdf);
+
+// Streams with the same dictionary and the same data are stored once: references to the
+// copies are pointed at the first, so the copies are no longer written.
+void mergeIdenticalStreams(QPDF& pdf);
+
+// Recompresses Flate streams (and streams with only general-purpose filters) at the best Flate
+// level, and compresses unfiltered ones, keeping each new stream only when it is smaller;
+// streams left as they are are marked so that the writer does not touch them either. JPEG,
+// JPEG 2000, JBIG2 and CCITT data and XMP packets are not touched. Uses a few worker threads for
+// the compression; qpdf objects are only touched on the calling thread.
+void recompressStreams(QPDF& pdf);
+
+}  // namespace pdfopt
