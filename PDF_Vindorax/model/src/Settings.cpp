@@ -1,0 +1,141 @@
+// Registered defaults, the first-launch date and the statistics totals of the application's settings.
+#include "model/Settings.h"
+
+#include <platform/AppPaths.h>
+#include <platform/FileOperations.h>
+
+#include <QCoreApplication>
+
+#include <limits>
+
+namespace model {
+
+namespace {
+
+namespace k = SettingsKey;
+
+// Counters that keep counting and are never reverted by the settings window.
+constexpr const char* kNotRevertible[] = {
+    k::Version420MigrationHasBeenDone,  k::NumberOfAppLaunches,
+    k::NumberOfCommandLineLaunches,     k::NumberOfCompressedFileSaves,
+    k::StatisticsOriginalFileSizeTotal, k::StatisticsCompressedFileSizeTotal,
+};
+
+qint64 saturatingAdd(qint64 a, qint64 b) {
+  qint64 sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) {
+    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+  }
+  return sum;
+}
+
+QString key(const char* name) {
+  return QString::fromLatin1(name);
+}
+
+}  // namespace
+
+QString Settings::FilesSortKey() const {
+  const QVariant value = m_defaults.value(key(SettingsKey::FilesSortKey));
+  if (value.typeId() != QMetaType::QString) return QStringLiteral("title");
+  return value.toString();
+}
+
+AfterSaveActionType Settings::AfterSaveAction() const {
+  const qint64 raw = m_defaults.integerValue(key(SettingsKey::AfterSaveAction));
+  return raw >= 0 && raw <= 2 ? static_cast<AfterSaveActionType>(raw) : AfterSaveActionType::nothing;
+}
+
+SaveDesternationType Settings::SaveDesternation() const {
+  const qint64 raw = m_defaults.integerValue(key(SettingsKey::SaveDesternationType));
+  return raw >= 0 && raw <= 2 ? static_cast<SaveDesternationType>(raw) : SaveDesternationType::lastSaveFolder;
+}
+
+QUrl Settings::url(const char* name) const {
+  const QString text = m_defaults.stringValue(key(name));
+  if (text.isEmpty()) return {};
+  const QUrl url(text, QUrl::StrictMode);
+  return url.isValid() ? url : QUrl();
+}
+
+void Settings::storeUrl(const char* name, const QUrl& value) {
+  if (value.isEmpty()) {
+    m_defaults.removeValue(key(name));
+  } else {
+    m_defaults.setValue(key(name), value.toString(QUrl::FullyEncoded));
+  }
+}
+
+QVariantMap defaultSettings() {
+  const auto integer = [](qint64 v) { return QVariant::fromValue(v); };
+  return {
+      {key(k::NumberOfAppLaunches), integer(0)},
+      {key(k::NumberOfCommandLineLaunches), integer(0)},
+      {key(k::OverwriteOriginalFileSuppress), false},
+      {key(k::ShowStatusbar), false},
+      {key(k::ShowNotificatonAndPlaySound), false},
+      //: Text appended to the names of saved copies
+      {key(k::Postfix), QCoreApplication::translate("Settings", " -compressed")},
+      {key(k::AppendPostfix), false},
+      {key(k::OpenFilesInSubfolders), true},
+      {key(k::SaveDesternation), integer(0)},
+      {key(k::LookForUpdates), true},
+      {key(k::ShowSidebarAlways), false},
+      {key(k::DownloadBetaVersions), false},
+      {key(k::MoveReplacedFileToTrash), true},
+      {key(k::InstalledPDFVindoraxWorkflowVersion), integer(1)},
+      {key(k::ShowSidebarAutomatically), true},
+      {key(k::AfterSaveAction), integer(0)},
+      {key(k::FilesSortKey), QStringLiteral("title")},
+      {key(k::StatisticsOriginalFileSizeTotal), integer(0)},
+      {key(k::StatisticsCompressedFileSizeTotal), integer(0)},
+      {key(k::NumberOfCompressedFileSaves), integer(0)},
+      {key(k::IndicateCompressionResult), false},
+      {key(k::NumberOfProfilesToTryAfterFailedCompression), integer(0)},
+      {key(k::AutomaticallyCompressFilesWithDefaultProfile), true},
+      {key(k::ShowComparisonModeAutomatically), false},
+      {key(k::Version420MigrationHasBeenDone), false},
+      {key(k::SuppressFileCorruptWarning), false},
+      {key(k::ConvertToBitmapImageQuality), 0.8},
+      {key(k::ConvertToBitmapImageResolution), integer(300)},
+      {key(k::ClosingWindowQuitsApp), true},
+  };
+}
+
+QVariantMap initialSettingValues() {
+  QVariantMap values = defaultSettings();
+  for (const char* name : kNotRevertible) values.remove(key(name));
+  return values;
+}
+
+void registerDefaultSettings(platform::UserDefaults& defaults) {
+  defaults.registerDefaults(defaultSettings());
+}
+
+void revertToInitialValues(platform::UserDefaults& defaults) {
+  const QVariantMap initial = initialSettingValues();
+  for (auto it = initial.cbegin(); it != initial.cend(); ++it) defaults.setValue(it.key(), it.value());
+}
+
+void registerFirstLaunchDate(platform::UserDefaults& defaults) {
+  if (defaults.dateValue(key(k::FirstLaunchOfAppC)).isValid()) return;
+  // The data folder is the application's container: it appears with the first launch.
+  const std::optional<QDateTime> created = platform::creationDate(platform::AppPaths::dataDir());
+  const QDateTime date = created && created->isValid() ? *created : QDateTime::currentDateTimeUtc();
+  defaults.setValue(key(k::FirstLaunchOfAppC), date);
+}
+
+bool recordStatistics(platform::UserDefaults& defaults, qint64 originalSize, qint64 compressedSize) {
+  // One locked read-modify-write, so the three values always move together.
+  return defaults.updateLocked([&](QVariantMap& values) {
+    const auto add = [&values](const char* name, qint64 amount) {
+      const QString field = key(name);
+      values.insert(field, QVariant::fromValue(saturatingAdd(values.value(field).toLongLong(), amount)));
+    };
+    add(k::StatisticsOriginalFileSizeTotal, originalSize);
+    add(k::StatisticsCompressedFileSizeTotal, compressedSize);
+    add(k::NumberOfCompressedFileSaves, 1);
+  });
+}
+
+}  // namespace model
