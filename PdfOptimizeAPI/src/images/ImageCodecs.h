@@ -1,5 +1,6 @@
-// The encoders, decoders and resamplers the image pipeline calls, on plain buffers. All are
-// safe to call from worker threads; none throws; failures come back as nullopt.
+// The encoders, decoders and resamplers the image pipeline calls, on plain buffers: a thin layer
+// over the codecs library in the pipeline's own terms, plus resampling. All are safe to call from
+// worker threads; none throws; failures come back as nullopt.
 #pragma once
 
 #include "codecs/PixelImage.h"
@@ -12,25 +13,33 @@ namespace pdfopt {
 
 // Decodes a JPEG file. When minWidth/minHeight are given the decoder may scale down by 1/2, 1/4
 // or 1/8 in the DCT domain as long as the result stays at least that large. Samples are as
-// stored: Adobe-inverted CMYK stays inverted.
-std::optional<PixelImage> decodeJpeg(const std::string& data, int minWidth = 0, int minHeight = 0);
+// stored: Adobe-inverted CMYK stays inverted. Damaged data fails.
+std::optional<PixelImage> decodeJpegImage(const std::string& data, int minWidth = 0, int minHeight = 0,
+                                          int colorTransform = -1);
 
-// The IJG quality (1..100) whose luminance table is closest to the file's; -1 when unknown.
-int estimateJpegQuality(const std::string& data);
+// The IJG quality (1..100) closest to the file's quantisation tables; -1 when unknown.
+int jpegQuality(const std::string& data);
 
-// Baseline-compatible JPEG with optimised Huffman tables; 4:2:0 chroma below quality 90.
-// Gray, RGB and CMYK (written with an Adobe marker, samples unchanged).
-std::optional<std::string> encodeJpeg(const PixelImage& image, int quality);
+struct EncodedJpeg {
+  std::string data;
+  // CMYK is stored inverted behind an Adobe marker: the dictionary needs /Decode [1 0 1 0 1 0 1 0]
+  // and the samples given must be the colours themselves (no /Decode left to apply).
+  bool needsInvertedDecode = false;
+};
 
-// zlib stream at the highest level.
-std::string deflateBytes(const std::string& data);
+// Gray, RGB or CMYK at `quality`, optimised Huffman tables, 4:2:0 chroma below quality 90.
+std::optional<EncodedJpeg> encodeJpegImage(const PixelImage& image, int quality);
 
-// PNG-predicted rows (one filter byte per row, chosen per row) for Flate with /Predictor 15.
-std::string pngPredict(const std::string& packed, int columns, int colors, int bitsPerComponent, int rows);
+// zlib stream of `data` at the highest level.
+std::optional<std::string> flateCompress(const std::string& data);
 
-// CCITT Group 4 data for packed 1-bit rows in which a 1 bit is a black pixel; decoding it with
-// /K -1 and /BlackIs1 true gives the same rows back.
-std::optional<std::string> encodeG4(const std::string& packedBlackIsOne, int width, int height);
+// Flate with /Predictor 15 over packed rows (`colors` samples of `bitsPerComponent` per column).
+std::optional<std::string> flatePredictedCompress(const std::string& packed, int columns, int colors,
+                                                  int bitsPerComponent);
+
+// CCITT Group 4 data for packed 1-bit rows; decoding it with /K -1 and the default /BlackIs1
+// false gives the same bits back.
+std::optional<std::string> ccittG4Compress(const std::string& packed, int width, int height);
 
 // Area-averaging resample of an 8-bit image of any continuous model.
 PixelImage resampleArea(const PixelImage& image, int width, int height);
@@ -40,10 +49,9 @@ PixelImage resampleNearest(const PixelImage& image, int width, int height);
 
 // Decoders for stored formats that are only opened to downsample or convert. Results hold the
 // samples the PDF filter would produce (JBIG2 and CCITT: Gray, 0 or 255).
-std::optional<PixelImage> decodeJpx(const std::string& data);
-std::optional<PixelImage> decodeJbig2(const std::string& data, const std::string& globals, int width,
-                                      int height);
-std::optional<PixelImage> decodeCcitt(const std::string& data, const CcittParameters& params, int width,
-                                      int height);
+std::optional<PixelImage> decodeJpxImage(const std::string& data);
+std::optional<PixelImage> decodeJbig2Image(const std::string& data, const std::string& globals);
+std::optional<PixelImage> decodeCcittImage(const std::string& data, const CcittParams& params, int width,
+                                           int height);
 
 }  // namespace pdfopt

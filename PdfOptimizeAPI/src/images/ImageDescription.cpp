@@ -171,8 +171,8 @@ StoredEncoding encodingOf(const std::vector<std::string>& filters) {
   return StoredEncoding::Other;
 }
 
-CcittParameters ccittParameters(QPDFObjectHandle parms) {
-  CcittParameters p;
+CcittParams ccittParameters(QPDFObjectHandle parms) {
+  CcittParams p;
   if (parms.isArray() && parms.getArrayNItems() > 0) parms = parms.getArrayItem(0);
   if (!parms.isDictionary()) return p;
   auto intKey = [&](const char* key, int& out) {
@@ -330,6 +330,12 @@ ImageDescription describeImage(QPDFObjectHandle image) {
     d.filters = filterNames(dict.getKey("/Filter"));
     d.encoding = encodingOf(d.filters);
     if (d.encoding == StoredEncoding::Ccitt) d.ccitt = ccittParameters(dict.getKey("/DecodeParms"));
+    if (d.encoding == StoredEncoding::Jpeg) {
+      QPDFObjectHandle parms = dict.getKey("/DecodeParms");
+      if (parms.isArray() && parms.getArrayNItems() > 0) parms = parms.getArrayItem(0);
+      if (parms.isDictionary() && parms.getKey("/ColorTransform").isInteger())
+        d.colorTransform = parms.getKey("/ColorTransform").getIntValue() ? 1 : 0;
+    }
 
     QPDFObjectHandle space = dict.getKey("/ColorSpace");
     d.hasColorSpace = !space.isNull();

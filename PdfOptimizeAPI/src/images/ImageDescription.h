@@ -2,6 +2,7 @@
 // threads can use it without touching qpdf objects.
 #pragma once
 
+#include "codecs/CcittFax.h"
 #include "codecs/PixelImage.h"
 
 #include <cstdint>
@@ -61,16 +62,6 @@ enum class StoredEncoding {
   Other,    // a chain qpdf can only decode in full (e.g. ASCII85 + DCT), or unknown filters
 };
 
-struct CcittParameters {
-  int k = 0;
-  bool endOfLine = false;
-  bool encodedByteAlign = false;
-  int columns = 1728;
-  int rows = 0;
-  bool endOfBlock = true;
-  bool blackIs1 = false;
-};
-
 enum class ImageClass { Bitonal, Monochrome, Color, Other };
 
 struct ImageDescription {
@@ -83,7 +74,8 @@ struct ImageDescription {
   std::vector<double> decode;  // as given; empty when absent
   StoredEncoding encoding = StoredEncoding::Other;
   std::vector<std::string> filters;
-  CcittParameters ccitt;
+  CcittParams ccitt;
+  int colorTransform = -1;        // DCTDecode /ColorTransform; -1 when absent
   bool hasColorKeyMask = false;   // /Mask is an array of colour ranges
   bool hasStencilMask = false;    // /Mask is an image stream
   bool hasSoftMask = false;       // /SMask stream

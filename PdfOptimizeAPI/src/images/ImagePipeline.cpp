@@ -284,7 +284,16 @@ void applyRewrite(QPDF& pdf, const PlannedImage& p, const ImageRewrite& r) {
   dict.replaceKey("/Height", QPDFObjectHandle::newInteger(r.height));
   dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(r.bitsPerComponent));
   if (space.isInitialized()) dict.replaceKey("/ColorSpace", space);
-  if (!r.keepDecode) dict.removeKey("/Decode");
+  switch (r.decode) {
+    case DecodeArray::Keep:
+      break;
+    case DecodeArray::Remove:
+      dict.removeKey("/Decode");
+      break;
+    case DecodeArray::InvertedCmyk:
+      dict.replaceKey("/Decode", QPDFObjectHandle::parse("[1 0 1 0 1 0 1 0]"));
+      break;
+  }
   dict.removeKey("/SMaskInData");
   dict.removeKey("/DL");  // decoded length of the old data
 }

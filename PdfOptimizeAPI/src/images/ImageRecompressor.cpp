@@ -133,8 +133,9 @@ bool decodeInto(const ImageJob& job, bool downsample, Working& w) {
       break;
     }
     case StoredEncoding::Jpeg: {
-      auto image =
-          downsample ? decodeJpeg(job.stored, job.targetWidth, job.targetHeight) : decodeJpeg(job.stored);
+      auto image = downsample
+                       ? decodeJpegImage(job.stored, job.targetWidth, job.targetHeight, d.colorTransform)
+                       : decodeJpegImage(job.stored, 0, 0, d.colorTransform);
       if (!image || image->components != d.components()) return false;
       // The file must agree with the dictionary (allowing for reduction while decoding).
       bool sizeAgrees = false;
@@ -150,7 +151,7 @@ bool decodeInto(const ImageJob& job, bool downsample, Working& w) {
       break;
     }
     case StoredEncoding::Jpx: {
-      auto image = decodeJpx(job.stored);
+      auto image = decodeJpxImage(job.stored);
       if (!image || image->width != d.width || image->height != d.height) return false;
       if (d.hasColorSpace) {
         if (image->components != d.components()) return false;
@@ -170,8 +171,8 @@ bool decodeInto(const ImageJob& job, bool downsample, Working& w) {
     case StoredEncoding::Ccitt: {
       if (!d.isBitonal() || d.isIndexed()) return false;
       auto image = d.encoding == StoredEncoding::Jbig2
-                       ? decodeJbig2(job.stored, job.jbig2Globals, d.width, d.height)
-                       : decodeCcitt(job.stored, d.ccitt, d.width, d.height);
+                       ? decodeJbig2Image(job.stored, job.jbig2Globals)
+                       : decodeCcittImage(job.stored, d.ccitt, d.width, d.height);
       if (!image || image->width != d.width || image->height != d.height || image->components != 1)
         return false;
       w.image = std::move(*image);
@@ -271,7 +272,7 @@ ImageRewrite describeResult(const Working& w) {
   r.height = w.image.height;
   r.space = w.outSpace;
   r.indexedBase = w.indexedBase;
-  r.keepDecode = !w.decodeFolded;
+  r.decode = w.decodeFolded ? DecodeArray::Remove : DecodeArray::Keep;
   r.downsampled = w.resampled;
   r.colorConverted = w.converted;
   if (w.outSpace == OutputSpace::Indexed) {
@@ -296,22 +297,26 @@ void addFlateCandidates(std::vector<ImageRewrite>& out, const Working& w, const 
                         bool plain, bool predicted, const char* reason) {
   bool both = plain && predicted && packed.size() <= kTryBothFlateBelow;
   if (predicted) {
-    ImageRewrite r = describeResult(w);
-    r.bitsPerComponent = bpc;
-    r.filter = OutputFilter::Flate;
-    r.pngPredictor = true;
-    r.predictorColors = w.image.components;
-    r.data = deflateBytes(pngPredict(packed, w.image.width, w.image.components, bpc, w.image.height));
-    r.reason = reason;
-    if (!r.data.empty()) out.push_back(std::move(r));
+    if (auto data = flatePredictedCompress(packed, w.image.width, w.image.components, bpc)) {
+      ImageRewrite r = describeResult(w);
+      r.bitsPerComponent = bpc;
+      r.filter = OutputFilter::Flate;
+      r.pngPredictor = true;
+      r.predictorColors = w.image.components;
+      r.data = std::move(*data);
+      r.reason = reason;
+      out.push_back(std::move(r));
+    }
   }
   if (plain && (both || !predicted)) {
-    ImageRewrite r = describeResult(w);
-    r.bitsPerComponent = bpc;
-    r.filter = OutputFilter::Flate;
-    r.data = deflateBytes(packed);
-    r.reason = reason;
-    if (!r.data.empty()) out.push_back(std::move(r));
+    if (auto data = flateCompress(packed)) {
+      ImageRewrite r = describeResult(w);
+      r.bitsPerComponent = bpc;
+      r.filter = OutputFilter::Flate;
+      r.data = std::move(*data);
+      r.reason = reason;
+      out.push_back(std::move(r));
+    }
   }
 }
 
@@ -322,10 +327,7 @@ void addBitonalCandidates(std::vector<ImageRewrite>& out, const Working& w, cons
   bits.model = PixelModel::Indexed;  // pack the values as they are
   const std::string packed = packSamples(bits, 1);
   if (allows(s.bitonalMask, kCcittG4)) {
-    // The encoder takes 1 as black; with /BlackIs1 false the decoder gives back the sample bits.
-    std::string inverted = packed;
-    for (auto& c : inverted) c = static_cast<char>(~c);
-    if (auto g4 = encodeG4(inverted, w.image.width, w.image.height)) {
+    if (auto g4 = ccittG4Compress(packed, w.image.width, w.image.height)) {
       ImageRewrite r = describeResult(w);
       r.bitsPerComponent = 1;
       r.filter = OutputFilter::CcittG4;
@@ -355,7 +357,7 @@ ImageRewrite recompressImage(const ImageJob& job) {
   switch (d.encoding) {
     case StoredEncoding::Jpeg:
       if (!mustOpen) {
-        int quality = estimateJpegQuality(job.stored);
+        int quality = jpegQuality(job.stored);
         if (quality < 0 || quality <= s.quality + kJpegQualityMargin || !allows(s.continuousMask, kJpeg))
           return kept("jpeg already at target quality");
       }
@@ -425,10 +427,16 @@ ImageRewrite recompressImage(const ImageJob& job) {
                            w.image.model == PixelModel::Cmyk;
     bool haveJpeg = false;
     if (allows(s.continuousMask, kJpeg) && jpegModel && !d.hasColorKeyMask && kind != ContentKind::LineArt) {
-      if (auto jpeg = encodeJpeg(w.image, s.quality)) {
+      // CMYK is written inverted with its own /Decode, so it needs the colours themselves.
+      const bool ready = w.image.model != PixelModel::Cmyk || foldDecode(w, d);
+      std::optional<EncodedJpeg> jpeg;
+      if (ready) jpeg = encodeJpegImage(w.image, s.quality);
+      if (jpeg) {
         bool faithful = w.lossySource;
         if (!faithful) {
-          auto back = decodeJpeg(*jpeg);
+          auto back = decodeJpegImage(jpeg->data);
+          if (back && jpeg->needsInvertedDecode)
+            for (auto& v : back->samples) v = static_cast<uint8_t>(255 - v);
           faithful = back && back->width == w.image.width && back->height == w.image.height &&
                      similarityAtScreenSize(w.image, *back, job.resultDpi) >= kMinJpegSimilarity;
         }
@@ -436,7 +444,8 @@ ImageRewrite recompressImage(const ImageJob& job) {
           ImageRewrite r = describeResult(w);
           r.bitsPerComponent = 8;
           r.filter = OutputFilter::Jpeg;
-          r.data = std::move(*jpeg);
+          r.data = std::move(jpeg->data);
+          if (jpeg->needsInvertedDecode) r.decode = DecodeArray::InvertedCmyk;
           r.reason = "jpeg";
           candidates.push_back(std::move(r));
           haveJpeg = true;

@@ -46,6 +46,12 @@ enum class OutputSpace {
   Indexed,  // [/Indexed base hival palette], base from indexedBase
 };
 
+enum class DecodeArray {
+  Keep,          // the samples are raw: /Decode still applies
+  Remove,        // /Decode is folded into the samples
+  InvertedCmyk,  // [1 0 1 0 1 0 1 0]: a CMYK JPEG stored inverted
+};
+
 enum class IndexedBase { ImageSpace, OriginalIndexedBase, DeviceGray, DeviceRgb, DeviceCmyk };
 
 struct ImageRewrite {
@@ -62,7 +68,7 @@ struct ImageRewrite {
   IndexedBase indexedBase = IndexedBase::ImageSpace;
   std::vector<uint8_t> palette;
   int hival = 0;
-  bool keepDecode = true;  // false: /Decode is dropped (folded into the samples)
+  DecodeArray decode = DecodeArray::Keep;
   bool downsampled = false;
   bool colorConverted = false;
 };

@@ -49,7 +49,7 @@ TEST(ImageAnalysis, SimilarityIsOneForIdenticalImagesAndDropsWithDamage) {
 }
 
 TEST(ImageAnalysis, BlackAndWhiteAndGrayLevels) {
-  PixelImage s = testpdf::scan(50, 40);
+  PixelImage s = testpdf::scan(400, 300);
   EXPECT_TRUE(isBlackAndWhite(s));
   EXPECT_EQ(distinctGrayLevels(s), 2);
   s.samples[7] = 128;

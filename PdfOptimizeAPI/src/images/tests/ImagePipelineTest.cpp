@@ -167,10 +167,9 @@ TEST_F(ImagePipelineTest, ImageMaskKeepsItsDecodeThroughG4) {
 
 TEST_F(ImagePipelineTest, CmykJpegKeepsItsInversion) {
   PixelImage cmyk = testpdf::photo(800, 600, 4);
-  for (auto& v : cmyk.samples) v = static_cast<uint8_t>(255 - v);
   QPDFObjectHandle image = testpdf::addImage(
       pdf, 800, 600, "<< /ColorSpace /DeviceCMYK /BitsPerComponent 8 /Decode [1 0 1 0 1 0 1 0] >>",
-      *encodeJpeg(cmyk, 92), "/DCTDecode");
+      encodeJpegImage(cmyk, 92)->data, "/DCTDecode");
   testpdf::drawImage(pdf, image, 72, 72, 192, 144);  // 300 ppi
   testpdf::addUse(uses, image, 192, 144);
   optimize();
@@ -181,7 +180,7 @@ TEST_F(ImagePipelineTest, CmykJpegKeepsItsInversion) {
 }
 
 TEST_F(ImagePipelineTest, LowQualityJpegIsKeptByteForByte) {
-  std::string jpeg = *encodeJpeg(testpdf::photo(600, 400, 3), 40);
+  std::string jpeg = encodeJpegImage(testpdf::photo(600, 400, 3), 40)->data;
   QPDFObjectHandle image = testpdf::addImage(
       pdf, 600, 400, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>", jpeg, "/DCTDecode");
   testpdf::drawImage(pdf, image, 72, 72, 432, 288);  // 100 ppi: no downsampling

@@ -42,7 +42,7 @@ ImageJob jpegJob(const PixelImage& image, int quality) {
   ImageJob job;
   job.desc = deviceImage(image);
   job.desc.encoding = StoredEncoding::Jpeg;
-  job.stored = *encodeJpeg(image, quality);
+  job.stored = encodeJpegImage(image, quality)->data;
   job.storedSize = job.stored.size();
   job.targetWidth = image.width;
   job.targetHeight = image.height;
@@ -150,7 +150,7 @@ TEST(ImageRecompressor, BlackAndWhiteGrayBecomesG4) {
   ASSERT_TRUE(r.rewrite) << r.reason;
   EXPECT_EQ(r.filter, OutputFilter::CcittG4);
   EXPECT_EQ(r.bitsPerComponent, 1);
-  EXPECT_FALSE(r.keepDecode);
+  EXPECT_EQ(r.decode, DecodeArray::Remove);
 }
 
 TEST(ImageRecompressor, StoredJpegIsReencodedOnlyWhenWorthIt) {
@@ -175,8 +175,8 @@ TEST(ImageRecompressor, StoredJpegIsReencodedOnlyWhenWorthIt) {
 }
 
 TEST(ImageRecompressor, CmykJpegKeepsItsInversionWhenDownsampled) {
+  // Stored inverted behind an Adobe marker, with /Decode [1 0 1 0 1 0 1 0], as image editors write.
   PixelImage cmyk = testpdf::photo(400, 300, 4);
-  for (auto& v : cmyk.samples) v = static_cast<uint8_t>(255 - v);
   ImageJob job = jpegJob(cmyk, 90);
   job.desc.decode = {1, 0, 1, 0, 1, 0, 1, 0};
   job.targetWidth = 200;
@@ -184,15 +184,15 @@ TEST(ImageRecompressor, CmykJpegKeepsItsInversionWhenDownsampled) {
   ImageRewrite r = recompressImage(job);
   ASSERT_TRUE(r.rewrite) << r.reason;
   EXPECT_EQ(r.filter, OutputFilter::Jpeg);
-  EXPECT_TRUE(r.keepDecode);
+  EXPECT_EQ(r.decode, DecodeArray::InvertedCmyk);
   EXPECT_EQ(r.space, OutputSpace::Unchanged);
-  auto back = decodeJpeg(r.data);
+  auto back = decodeJpegImage(r.data);
   ASSERT_TRUE(back);
   PixelImage expected = resampleArea(cmyk, 200, 150);
   double error = 0;
   for (size_t i = 0; i < expected.samples.size(); ++i)
-    error += std::abs(expected.samples[i] - back->samples[i]);
-  EXPECT_LT(error / expected.samples.size(), 5.0);  // same convention: still inverted
+    error += std::abs(255 - expected.samples[i] - back->samples[i]);
+  EXPECT_LT(error / expected.samples.size(), 5.0);
 }
 
 TEST(ImageRecompressor, ColourKeyedImagesStayExact) {

@@ -87,34 +87,58 @@ PixelImage screenshot(int width, int height, int colors) {
 }
 
 PixelImage scan(int width, int height) {
+  // Text rendered without anti-aliasing at 300 dpi looks like a page through a bilevel scanner.
+  TempDir dir;
+  QPDF pdf;
+  const double pageWidth = width * 72.0 / 300, pageHeight = height * 72.0 / 300;
+  startDocument(pdf, pageWidth, pageHeight);
+  QPDFObjectHandle page = pdf.getAllPages().at(0);
+  page.getKey("/Resources")
+      .replaceKey("/Font", QPDFObjectHandle::parse(
+                               "<< /F1 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> >>"));
+  static const char* words[] = {"optimiser", "page",        "image",    "scanned",    "letter",
+                                "the",       "of",          "and",      "resolution", "quantisation",
+                                "a",         "compression", "Vindorax", "is",         "to"};
+  std::mt19937 random(5);
+  std::ostringstream text;
+  text << "BT /F1 11 Tf 14 TL 18 " << pageHeight - 20 << " Td\n";
+  for (double y = pageHeight - 20; y > 12; y -= 14) {
+    std::string line;
+    while (line.size() < pageWidth / 5.2) line += std::string(words[random() % 15]) + " ";
+    text << "(" << line << ") Tj T*\n";
+  }
+  text << "ET\n";
+  page.getKey("/Contents")
+      .replaceStreamData(text.str(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+  write(pdf, dir.path("text.pdf"));
+  std::string base = dir.path("text");
+  runCommand("pdftoppm -mono -r 300 -singlefile " + shellQuoted(dir.path("text.pdf")) + " " +
+             shellQuoted(base) + " 2>/dev/null");
+  std::ifstream in(base + ".pbm", std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0;
+  in >> magic >> w >> h;
+  in.get();
   PixelImage image = blank(width, height, 1);
   std::fill(image.samples.begin(), image.samples.end(), 255);
-  std::mt19937 random(5);
-  std::uniform_int_distribution<int> glyphWidth(4, 11), spaceEvery(3, 9), shape(0, 7);
-  std::bernoulli_distribution ragged(0.08);
-  const int lineHeight = std::max(10, height / 40);
-  for (int top = lineHeight; top + lineHeight < height; top += lineHeight * 3 / 2) {
-    int x = width / 12;
-    int untilSpace = spaceEvery(random);
-    while (x < width * 11 / 12) {
-      int w = glyphWidth(random);
-      int kind = shape(random);
-      for (int y = top; y < top + lineHeight; ++y) {
-        for (int gx = x; gx < x + w && gx < width; ++gx) {
-          int ly = y - top, lx = gx - x;
-          bool ink = kind < 3
-                         ? (lx < 2 || ly < 2 || ly >= lineHeight - 2)
-                         : (kind < 6 ? (lx < 2 || lx >= w - 2 || ly == lineHeight / 2) : (lx + ly) % w < 2);
-          // Scanner noise: stroke edges wander by a pixel.
-          if (ragged(random) && (lx == 2 || ly == 2)) ink = true;
-          if (ink) image.samples[static_cast<size_t>(y) * width + gx] = 0;
-        }
-      }
-      x += w + 2;
-      if (--untilSpace == 0) {
-        x += glyphWidth(random);
-        untilSpace = spaceEvery(random);
-      }
+  if (magic != "P4" || w <= 0 || h <= 0) return image;
+  const size_t rowBytes = (static_cast<size_t>(w) + 7) / 8;
+  std::string bits(rowBytes * h, '\0');
+  in.read(bits.data(), static_cast<std::streamsize>(bits.size()));
+  for (int y = 0; y < std::min(h, height); ++y)
+    for (int x = 0; x < std::min(w, width); ++x)
+      if (bits[y * rowBytes + x / 8] & (0x80 >> (x % 8)))
+        image.samples[static_cast<size_t>(y) * width + x] = 0;
+  // Scanner noise: stroke edges wander by a pixel here and there, and a few specks appear.
+  std::bernoulli_distribution edgeFlip(0.2), speck(0.0005);
+  PixelImage clean = image;
+  for (int y = 0; y + 1 < height; ++y) {
+    for (int x = 0; x + 1 < width; ++x) {
+      size_t at = static_cast<size_t>(y) * width + x;
+      bool edge =
+          clean.samples[at] != clean.samples[at + 1] || clean.samples[at] != clean.samples[at + width];
+      if ((edge && edgeFlip(random)) || speck(random))
+        image.samples[at] = static_cast<uint8_t>(255 - image.samples[at]);
     }
   }
   return image;
