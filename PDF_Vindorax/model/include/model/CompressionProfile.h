@@ -100,6 +100,8 @@ class CompressionProfile : public QObject {
   // UUID of the form XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX.
   void awakeFromInsert();
 
+  // One getter and setter per attribute, in declaration order (the title follows them). Texts
+  // without a value are null QStrings; new profiles have empty replacement texts.
   bool hasBeenCreatedByApp() const { return m_values[index(ProfileAttribute::hasBeenCreatedByApp)].toBool(); }
   void setHasBeenCreatedByApp(bool value) {
     storeValue(ProfileAttribute::hasBeenCreatedByApp, QVariant::fromValue(value));
