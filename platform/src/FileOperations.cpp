@@ -217,6 +217,8 @@ FileResult moveToTrash(const QString& path, QString* trashedPath) {
 }
 
 FileResult readTags(const QString& path, QStringList* tags) {
+  QStringList ignored;
+  if (!tags) tags = &ignored;
   tags->clear();
   const QByteArray native = QFile::encodeName(path);
   struct stat info;

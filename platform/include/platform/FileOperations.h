@@ -30,9 +30,12 @@ FileResult moveToTrash(const QString& path, QString* trashedPath = nullptr);
 FileResult readTags(const QString& path, QStringList* tags);
 
 // Sets the file's tags; an empty list removes the attribute. No xattr support: success, no tags.
+// A tag containing a comma is refused (the attribute has no escape for it); blanks are dropped.
 FileResult writeTags(const QString& path, const QStringList& tags);
 
-// Copies source to destination (which must not exist), keeping the modification date.
+// Copies source to destination (which must not exist), keeping the modification date and the
+// permissions. The copy is written under a hidden name in the destination's folder and renamed
+// into place when complete, so a failure never leaves a partial file or replaces one.
 FileResult copyKeepingDates(const QString& source, const QString& destination);
 
 // Sets the modification date (and access date to the same value).
@@ -42,7 +45,8 @@ FileResult setModificationDate(const QString& path, const QDateTime& date);
 std::optional<QDateTime> creationDate(const QString& path);
 
 // Records a creation date where that is possible. Linux has no call to set a birth time, so this
-// only succeeds when the file already has that date; callers treat a false result as "not kept".
+// only succeeds when the file already has that date (to the second); callers treat a false
+// result as "not kept".
 bool setCreationDate(const QString& path, const QDateTime& date);
 
 }  // namespace platform
