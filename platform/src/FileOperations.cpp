@@ -87,7 +87,7 @@ int renameNoReplace(const char* from, const char* to) {
   return ::rename(from, to) == 0 ? 0 : errno;
 }
 
-// A trash folder of the freedesktop specification: root holds files/ and info/.
+// A freedesktop trash folder: root holds files/ and info/.
 struct TrashFolder {
   QString root;
   QString topDir;  // empty for the home trash, whose info files hold absolute paths
