@@ -2,6 +2,8 @@
 // file or for a batch with destinations, new names, Trash, tags and progress.
 #pragma once
 
+#include "engine/EngineError.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -12,18 +14,12 @@
 #include <optional>
 
 class QThreadPool;
+class QTimeZone;
 
 namespace engine {
 
 // A profile crosses every boundary as attribute name → value; empty selects the library default.
 using ProfileDictionary = QVariantMap;
-
-// A failed job: the library's errors have an empty domain and code 401.
-struct EngineError {
-  QString domain;
-  int code = 401;
-  QString description;
-};
 
 class PDFCompressor {
  public:
@@ -61,6 +57,8 @@ class PDFCompressor {
 
   // "D:YYYYMMDDHHmmSS+HH'mm'" in the current time zone.
   static QString pdfDateString(const QDateTime& date);
+  // The same in the given zone.
+  static QString pdfDateString(const QDateTime& date, const QTimeZone& zone);
 
  private:
   struct Impl;

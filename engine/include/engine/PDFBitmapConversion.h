@@ -1,0 +1,47 @@
+// Bitmap conversion: renders every page of a PDF into an image and writes a new PDF whose pages
+// are these images, each page keeping the size of the page it was made from.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace engine {
+
+enum class BitmapEncoding {
+  Jpeg,   // DCT at BitmapOptions::jpegQuality
+  Flate,  // lossless
+};
+
+struct BitmapOptions {
+  BitmapEncoding encoding = BitmapEncoding::Jpeg;
+  int jpegQuality = 90;  // 1–100
+  int maxThreads = 0;    // 0: one worker per processor
+};
+
+struct BitmapConversionResult {
+  bool ok = false;
+  QString error;           // why no document was made
+  int pageCount = 0;       // pages in the new document
+  QList<int> failedPages;  // 0-based indexes of input pages that could not be rendered (left out)
+  QByteArray document;     // the new PDF, when no output path was given
+};
+
+class PDFBitmapConversion {
+ public:
+  // The one instance of the process, made on first use.
+  static PDFBitmapConversion& shared();
+
+  // Converts the PDF at inputPath (opened with password, "" for none) at resolution dots per
+  // inch. Pages are rendered in parallel, one document per worker, and each page is encoded as
+  // soon as it is rendered, so only the encoded pages are kept. A page of the result measures
+  // what its input page measures; its image has page size × resolution / 72 pixels (truncated).
+  // Pages that cannot be rendered are left out and listed; the others keep their order. With
+  // outputPath the result is written there (complete or not at all), else returned in
+  // document. Runs on the calling thread, which waits for the workers; any thread may call it.
+  BitmapConversionResult convertToBitmapDocument(const QString& inputPath, const QString& password,
+                                                 int resolution, const QString& outputPath = QString(),
+                                                 const BitmapOptions& options = BitmapOptions()) const;
+};
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+// The image-extraction tool: has the optimiser library write every image of a document as a file
+// into a folder, under names of the library's own.
+#pragma once
+
+#include "engine/EngineError.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QThreadPool;
+struct PdfOptimizeObject;
+
+namespace engine {
+
+class PDFImageExtractor {
+ public:
+  using Completion = std::function<void(const std::optional<EngineError>& error)>;
+  using OutputSink = std::function<void(const QString& line)>;
+
+  // The one instance of the process, made on first use; it brackets the library's life.
+  static PDFImageExtractor& shared();
+
+  PDFImageExtractor();
+  ~PDFImageExtractor();
+
+  // One extraction at a time: the library writes into the process's working directory.
+  QThreadPool* extractionQueue() const;
+  void setOutputSink(OutputSink sink);  // empty restores standard output
+
+  // Opens inputPath with password, makes outputFolder the process's working directory (it stays
+  // so afterwards) and writes the images there. The tool owns object from this call on and always
+  // closes and destroys it. Extractions are serialised, also when called from several threads.
+  // The completion runs exactly once: with completionOnMainQueue on the main thread 0.5 s after
+  // the work, else on this thread before the call returns; it carries an error when the document
+  // could not be opened or the folder could not be entered.
+  void extractImages(PdfOptimizeObject* object, const QString& inputPath, const QString& password,
+                     const QString& outputFolder, bool completionOnMainQueue, Completion completion);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace engine

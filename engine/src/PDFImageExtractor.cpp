@@ -1,0 +1,102 @@
+// The image-extraction tool: open, enter the output folder, process in memory, close and destroy.
+#include "engine/PDFImageExtractor.h"
+
+#include "LibraryObject.h"
+#include "LinePrinter.h"
+
+#include <platform/Log.h>
+#include <platform/MainQueue.h>
+
+#include <PdfOptimizeAPI.h>
+
+#include <QDir>
+#include <QMutex>
+#include <QThreadPool>
+
+namespace engine {
+
+namespace {
+
+// A flagged completion reaches the main thread this long after the work.
+constexpr double kCompletionDelaySeconds = 0.5;
+
+// The working directory belongs to the whole process: one extraction at a time, whichever
+// instance or thread runs it.
+QMutex& workingDirectoryMutex() {
+  static QMutex mutex;
+  return mutex;
+}
+
+}  // namespace
+
+struct PDFImageExtractor::Impl {
+  QThreadPool queue;
+  LinePrinter printer;
+};
+
+PDFImageExtractor& PDFImageExtractor::shared() {
+  static PDFImageExtractor instance;
+  return instance;
+}
+
+PDFImageExtractor::PDFImageExtractor() : m_impl(std::make_unique<Impl>()) {
+  PdfOptimizeInitialize();
+  m_impl->queue.setMaxThreadCount(1);
+}
+
+PDFImageExtractor::~PDFImageExtractor() {
+  m_impl->queue.waitForDone();
+  PdfOptimizeUnInitialize();
+}
+
+QThreadPool* PDFImageExtractor::extractionQueue() const {
+  return &m_impl->queue;
+}
+
+void PDFImageExtractor::setOutputSink(OutputSink sink) {
+  m_impl->printer.setSink(std::move(sink));
+}
+
+void PDFImageExtractor::extractImages(PdfOptimizeObject* object, const QString& inputPath,
+                                      const QString& password, const QString& outputFolder,
+                                      bool completionOnMainQueue, Completion completion) {
+  std::optional<EngineError> error;
+  {
+    QMutexLocker lock(&workingDirectoryMutex());
+    LibraryObject document(object);
+    if (!document) {
+      error = EngineError{QString(), 401,
+                          QStringLiteral("The optimiser library could not make a document object.")};
+    } else {
+      // A failed open is reported, and the rest runs anyway: the library then writes nothing.
+      if (!PdfOptimizeOpenA(document.get(), inputPath.toUtf8().constData(), password.toUtf8().constData())) {
+        const QString message = document.errorMessage();
+        if (!message.isEmpty()) {
+          platform::log(QStringLiteral("ERROR: # age45W - errorMessage: ") + message);
+          m_impl->printer.print(QStringLiteral("ERROR: # age45W - errorMessage: ") + message);
+        }
+        error = EngineError{
+            QString(), 401,
+            message.isEmpty() ? QStringLiteral("The file could not be opened as a PDF document.") : message};
+      }
+      // Images are written into the working directory; when the folder cannot be entered they
+      // would land wherever the process happens to be, so nothing is extracted then.
+      if (!QDir::setCurrent(outputFolder)) {
+        error = EngineError{
+            QString(), 401,
+            QStringLiteral("The folder %1 could not be made the working directory.").arg(outputFolder)};
+      } else {
+        PdfOptimizeSetExtractImages(document.get(), 1);
+        PdfOptimizeSaveInMemory(document.get());
+      }
+    }
+  }
+  if (!completion) return;
+  if (completionOnMainQueue)
+    platform::MainQueue::after(kCompletionDelaySeconds,
+                               [completion = std::move(completion), error] { completion(error); });
+  else
+    completion(error);
+}
+
+}  // namespace engine
