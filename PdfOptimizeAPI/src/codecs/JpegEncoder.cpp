@@ -23,7 +23,7 @@ struct Encoder {
 
 }  // namespace
 
-CodecResult<JpegStream> encodeJpeg(const PixelImage& image, int quality, JpegScan scan) {
+CodecResult<JpegStream> encodeJpeg(const PixelImage& image, int requestedQuality, JpegScan scan) {
   using Result = CodecResult<JpegStream>;
   if (!image.valid()) return Result::failure("invalid image");
   J_COLOR_SPACE space = JCS_UNKNOWN;
@@ -44,7 +44,8 @@ CodecResult<JpegStream> encodeJpeg(const PixelImage& image, int quality, JpegSca
     return Result::failure("component count does not match the model");
   if (image.width > JPEG_MAX_DIMENSION || image.height > JPEG_MAX_DIMENSION)
     return Result::failure("image too large for JPEG");
-  quality = std::clamp(quality, 1, 100);
+  // Not changed after setjmp, so longjmp cannot leave it stale.
+  const int quality = std::clamp(requestedQuality, 1, 100);
 
   auto encoder = std::make_unique<Encoder>();
   jpeg_compress_struct& cinfo = encoder->cinfo;
