@@ -59,6 +59,9 @@ QPDFObjectHandle PdfBuilder::addPage(const std::string& content, const std::stri
 void PdfBuilder::save(const std::string& path) {
   QPDFWriter writer(*m_pdf, path.c_str());
   writer.setStaticID(true);
+  // Streams stay as built, so tests see exactly the filters and sizes they made.
+  writer.setCompressStreams(false);
+  writer.setDecodeLevel(qpdf_dl_none);
   writer.write();
 }
 

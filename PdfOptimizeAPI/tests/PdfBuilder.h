@@ -28,7 +28,7 @@ class PdfBuilder {
   QPDFObjectHandle addPage(const std::string& content, const std::string& resources = "<< >>",
                            const std::string& mediaBox = "[0 0 612 792]");
 
-  // Writes the document (uncompressed object streams off, plain xref) to path.
+  // Writes the document to path with a plain cross-reference table, streams as built.
   void save(const std::string& path);
 
   static std::string ref(QPDFObjectHandle object);
