@@ -237,25 +237,25 @@ struct BatchRecord {
   std::shared_ptr<BatchState> batch;
 };
 
-// Reports a failure of one file of a batch: the printed line, and the batch's completion.
-void failFile(const EngineOutput& out, const BatchRecord& record, const QString& description) {
+// A failure of one file after its job: the printed line; the unused result is deleted. The caller
+// hands the error to the batch's completion.
+EngineError fileFailure(const EngineOutput& out, const BatchRecord& record, const QString& description) {
   out.print(QStringLiteral("ERROR: qefinuNDS - ") + description);
   placement::discard(record.temporaryOutputPath);
-  record.batch->complete(libraryError(description));
+  return libraryError(description);
 }
 
-// Moves a smaller result to its destination (Algorithms of the batch, steps 7 to 9). Returns
-// false when the file failed; the failure has then been reported.
-bool placeResult(const EngineOutput& out, BatchRecord& record) {
+// Moves a smaller result to its destination: a new name or the old file replaced, the input's
+// tags, then the rename into place. Returns the error when the file failed; its lines are printed.
+std::optional<EngineError> placeResult(const EngineOutput& out, BatchRecord& record) {
   QMutexLocker lock(&placementMutex());
   const QString originalDestination = record.destinationPath;
   bool replacing = false;
   if (placement::pathExists(record.destinationPath)) {
     if (QFileInfo(record.destinationPath).isDir()) {
-      failFile(out, record,
-               QStringLiteral("A folder is at %1; the compressed file was not saved there.")
-                   .arg(record.destinationPath));
-      return false;
+      return fileFailure(out, record,
+                         QStringLiteral("A folder is at %1; the compressed file was not saved there.")
+                             .arg(record.destinationPath));
     }
     if (record.overwrite) {
       out.printVerbose(QStringLiteral(
@@ -264,9 +264,9 @@ bool placeResult(const EngineOutput& out, BatchRecord& record) {
     } else {
       const QString renamed = placement::nextFreeName(record.destinationPath);
       if (renamed.isEmpty()) {
-        failFile(out, record,
-                 QStringLiteral("No free file name was found beside %1.").arg(record.destinationPath));
-        return false;
+        return fileFailure(
+            out, record,
+            QStringLiteral("No free file name was found beside %1.").arg(record.destinationPath));
       }
       record.destinationPath = renamed;
       out.printVerbose(QStringLiteral("There is already a file at the output location. Use new name: ") +
@@ -280,8 +280,7 @@ bool placeResult(const EngineOutput& out, BatchRecord& record) {
   const platform::FileResult stagedResult =
       placement::stageBeside(record.temporaryOutputPath, record.destinationPath, &staged);
   if (!stagedResult) {
-    failFile(out, record, stagedResult.error);
-    return false;
+    return fileFailure(out, record, stagedResult.error);
   }
   if (replacing) QFile::setPermissions(staged, QFileInfo(record.destinationPath).permissions());
 
@@ -290,11 +289,11 @@ bool placeResult(const EngineOutput& out, BatchRecord& record) {
   const platform::FileResult tagged = platform::writeTags(staged, record.tags);
   if (!tagged) {
     placement::discard(staged);
-    failFile(out, record, tagged.error);
-    return false;
+    return fileFailure(out, record, tagged.error);
   }
 
   placement::Existing existing = placement::Existing::MustBeAbsent;
+  bool trashedOld = false;
   if (replacing && record.moveToTrash) {
     const platform::FileResult trashed = platform::moveToTrash(record.destinationPath);
     if (!trashed) {
@@ -308,9 +307,9 @@ bool placeResult(const EngineOutput& out, BatchRecord& record) {
       platform::log(QStringLiteral("ERROR: #ejht74G  ") + description);
       placement::discard(staged);
       placement::discard(record.temporaryOutputPath);
-      record.batch->complete(libraryError(description));
-      return false;
+      return libraryError(description);
     }
+    trashedOld = true;
   } else if (replacing) {
     existing = placement::Existing::Replace;
   }
@@ -329,13 +328,14 @@ bool placeResult(const EngineOutput& out, BatchRecord& record) {
       }
     }
     placement::discard(staged);
-    failFile(out, record, moved.error);
-    return false;
+    return fileFailure(
+        out, record,
+        trashedOld ? moved.error + QStringLiteral(" The file that was there is in the Trash.") : moved.error);
   }
 
   QMutexLocker batchLock(&record.batch->mutex);
   record.batch->writtenPaths.append(record.destinationPath);
-  return true;
+  return std::nullopt;
 }
 
 // The per-file completion of a batch: counts the file, reports progress and places the result.
@@ -359,8 +359,9 @@ void finishFile(const std::shared_ptr<EngineOutput>& out, BatchRecord record,
   platform::log(QStringLiteral("7 batchCompress"));
   const QFileInfo output(record.temporaryOutputPath);
   if (!output.exists()) {
-    failFile(*out, record,
-             QStringLiteral("The compressed file %1 could not be read.").arg(record.temporaryOutputPath));
+    batch.complete(fileFailure(
+        *out, record,
+        QStringLiteral("The compressed file %1 could not be read.").arg(record.temporaryOutputPath)));
     return;
   }
   const double compressedSize = static_cast<double>(output.size());
@@ -375,7 +376,11 @@ void finishFile(const std::shared_ptr<EngineOutput>& out, BatchRecord record,
     out->printVerbose(QStringLiteral("Succesfully compressed file by ") +
                       QString::number(ratio * 100.0, 'g', QLocale::FloatingPointShortest) +
                       QStringLiteral(" percent of: ") + QFileInfo(record.inputPath).fileName());
-    if (!placeResult(*out, record)) return;
+    // Reported after the placement lock is released, so a completion may start another batch.
+    if (const std::optional<EngineError> failure = placeResult(*out, record)) {
+      batch.complete(failure);
+      return;
+    }
   }
 
   bool finished = false;

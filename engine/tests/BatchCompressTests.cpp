@@ -365,6 +365,28 @@ TEST_F(BatchTest, AFolderAtTheDestinationIsNeverReplaced) {
   EXPECT_TRUE(leftoverTemporaryFiles().isEmpty());
 }
 
+TEST_F(BatchTest, ACompletionMayStartAnotherBatch) {
+  const QString first = makeInput("in/a.pdf");
+  const QString second = makeInput("in/b.pdf");
+  makeFolder("out/a.pdf");  // a folder in the way makes the first file fail while it is placed
+  int innerCompletions = 0;
+  int outerCompletions = 0;
+  m_compressor->batchCompress({first}, path("out"), {}, kProfile, true, false, false, false, {},
+                              [&](const QStringList&, const std::optional<EngineError>& error) {
+                                EXPECT_TRUE(error);
+                                ++outerCompletions;
+                                m_compressor->batchCompress(
+                                    {second}, path("out"), {}, kProfile, true, false, false, false, {},
+                                    [&](const QStringList& paths, const std::optional<EngineError>& inner) {
+                                      EXPECT_FALSE(inner);
+                                      EXPECT_EQ(paths, QStringList{path("out/b.pdf")});
+                                      ++innerCompletions;
+                                    });
+                              });
+  EXPECT_EQ(outerCompletions, 1);
+  EXPECT_EQ(innerCompletions, 1);
+}
+
 TEST_F(BatchTest, TagsOfTheInputGoToTheResult) {
   const QString input = makeInput("in/a.pdf");
   const QStringList tags{QStringLiteral("Red"), QStringLiteral("Work")};
