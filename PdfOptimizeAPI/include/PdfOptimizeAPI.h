@@ -141,9 +141,10 @@ PDFOPT_EXPORT int32_t PdfOptimizeSetStrip(PdfOptimizeObject* object, uint32_t ma
  * or when no document is open. The text stays valid until the next call on the object. */
 PDFOPT_EXPORT const char* PdfOptimizeGetInfoEntryA(PdfOptimizeObject* object, const char* key);
 /* Sets an Info entry as the saved file will hold it, as a PDF text string, and keeps the XMP
- * metadata in step. Fails when no document is open. */
-PDFOPT_EXPORT int32_t PdfOptimizeSetInfoEntryA(PdfOptimizeObject* object, const char* key,
-                                               const char* value);
+ * metadata in step (an empty value removes the matching XMP property). An empty CreationDate or
+ * ModDate removes that entry, since an empty text is not a date; a ModDate set here is kept at
+ * saving instead of the time of saving. Fails when no document is open or the key is empty. */
+PDFOPT_EXPORT int32_t PdfOptimizeSetInfoEntryA(PdfOptimizeObject* object, const char* key, const char* value);
 
 /* ---- Processing --------------------------------------------------------------------------- */
 

@@ -44,7 +44,11 @@ std::optional<std::string> readPacket(QPDFObjectHandle stream) {
   } catch (std::exception&) {
     return std::nullopt;
   }
-  if (data.find('\0') != std::string::npos) return std::nullopt;
+  // UTF-16 and UTF-32 packets start with a byte order mark or have a zero byte beside the first
+  // '<'. A zero byte elsewhere (some writers put one in the xpacket begin attribute) is kept.
+  if (data.size() >= 2 && (data.compare(0, 2, "\xfe\xff") == 0 || data.compare(0, 2, "\xff\xfe") == 0 ||
+                           data[0] == '\0' || data[1] == '\0'))
+    return std::nullopt;
   return data;
 }
 
@@ -64,7 +68,11 @@ void setInfoText(QPDF& pdf, const std::string& key, const std::string& utf8) {
     info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
     trailer.replaceKey("/Info", info);
   }
-  info.replaceKey("/" + key, QPDFObjectHandle::newUnicodeString(utf8));
+  // An empty date is no date: the entry goes rather than hold text no reader can parse.
+  if (utf8.empty() && (key == "CreationDate" || key == "ModDate"))
+    info.removeKey("/" + key);
+  else
+    info.replaceKey("/" + key, QPDFObjectHandle::newUnicodeString(utf8));
 }
 
 void syncXmpWithInfo(QPDF& pdf, const std::map<std::string, std::string>& entries) {

@@ -12,7 +12,8 @@ namespace pdfopt {
 std::string infoText(QPDF& pdf, const std::string& key);
 
 // Writes the entry as a PDF text string (PDFDocEncoding when it can hold the text, else
-// UTF-16BE), making the Info dictionary when the document has none.
+// UTF-16BE), making the Info dictionary when the document has none. An empty CreationDate or
+// ModDate removes the entry instead (an empty text is not a date).
 void setInfoText(QPDF& pdf, const std::string& key, const std::string& utf8);
 
 // For each entry (key → value as set) with an XMP counterpart, updates the document's XMP

@@ -455,6 +455,8 @@ void recompressStreams(QPDF& pdf) {
     if (!object.isStream()) continue;
     auto dict = object.getDict();
     if (isStructuralStream(dict) || dict.getKey("/Type").isNameAndEquals("/Metadata")) continue;
+    // Images are the image pipeline's: it has already chosen their encoding and kept the smaller.
+    if (dict.getKey("/Subtype").isNameAndEquals("/Image")) continue;
     try {
       auto filters = filterNames(dict.getKey("/Filter"));
       auto parms = dict.getKey("/DecodeParms");

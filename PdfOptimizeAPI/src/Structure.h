@@ -17,9 +17,9 @@ void mergeIdenticalStreams(QPDF& pdf);
 
 // Recompresses Flate streams (and streams with only general-purpose filters) at the best Flate
 // level, and compresses unfiltered ones, keeping each new stream only when it is smaller;
-// streams left as they are are marked so that the writer does not touch them either. JPEG,
-// JPEG 2000, JBIG2 and CCITT data and XMP packets are not touched. Uses a few worker threads for
-// the compression; qpdf objects are only touched on the calling thread.
+// streams left as they are are marked so that the writer does not touch them either. Images
+// (the image pipeline's), XMP packets and streams with other filters are not touched. Uses a few worker
+// threads for the compression; qpdf objects are only touched on the calling thread.
 void recompressStreams(QPDF& pdf);
 
 }  // namespace pdfopt

@@ -325,6 +325,49 @@ TEST(Save, ModificationDateIsTheTimeOfSavingUnlessSet) {
             "D:19990101000000Z");
 }
 
+TEST(Save, EmptyModificationDateKeepsADocumentWithoutOne) {
+  TempDir dir;
+  PdfBuilder b;
+  b.addPage("");
+  b.save(dir.file("in.pdf"));
+  ASSERT_EQ(optimize(dir.file("in.pdf"), dir.file("out.pdf"),
+                     [](PdfOptimizeObject* o) {
+                       PdfOptimizeSetInfoEntryA(o, "ModDate", PdfOptimizeGetInfoEntryA(o, "ModDate"));
+                     }),
+            "");
+  auto info = load(dir.file("out.pdf"))->getTrailer().getKey("/Info");
+  EXPECT_FALSE(info.isDictionary() && info.hasKey("/ModDate"));
+}
+
+TEST(Save, ObjectStreamsExceptForPdfA1) {
+  TempDir dir;
+  // Some writers put a zero byte into the packet's begin attribute; the packet is still read.
+  const std::string pdfa = std::string("<?xpacket begin=\"") + '\0' +
+                           "\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+                           "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                           "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">"
+                           "<pdfaid:part>1</pdfaid:part><pdfaid:conformance>B</pdfaid:conformance>"
+                           "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+  for (bool claimsPdfA : {false, true}) {
+    SCOPED_TRACE(claimsPdfA ? "PDF/A-1" : "plain");
+    PdfBuilder b;
+    for (int i = 0; i < 5; ++i) b.addPage("BT /F1 12 Tf 72 72 Td (page) Tj ET");
+    if (claimsPdfA)
+      b.pdf().getRoot().replaceKey("/Metadata", b.stream("<< /Type /Metadata /Subtype /XML >>", pdfa));
+    b.save(dir.file("in.pdf"));
+    ASSERT_EQ(optimize(dir.file("in.pdf"), dir.file("out.pdf"),
+                       [](PdfOptimizeObject* o) { PdfOptimizeSetInfoEntryA(o, "Title", "T"); }),
+              "");
+    std::string out = readFile(dir.file("out.pdf"));
+    EXPECT_EQ(out.find("/ObjStm") != std::string::npos, !claimsPdfA);
+    if (claimsPdfA) {
+      std::string xmp = metadataOf(*load(dir.file("out.pdf")));
+      EXPECT_NE(xmp.find(">T</rdf:li>"), std::string::npos) << xmp;
+      EXPECT_EQ(xmp[17], '\0');
+    }
+  }
+}
+
 TEST(Save, SeveralObjectsWorkInParallel) {
   TempDir dir;
   PdfBuilder b;
