@@ -266,7 +266,9 @@ BitmapConversionResult PDFBitmapConversion::convertToBitmapDocument(const QStrin
                    .filePath(QStringLiteral(".vindorax-") +
                              QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part"));
       {
-        QPDFWriter writer(pdf, QFile::encodeName(staged).constData());
+        // The writer keeps the name's pointer until it is done.
+        const QByteArray stagedName = QFile::encodeName(staged);
+        QPDFWriter writer(pdf, stagedName.constData());
         writer.setObjectStreamMode(qpdf_o_generate);
         writer.write();
       }

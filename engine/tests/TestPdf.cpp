@@ -69,12 +69,14 @@ bool writeFixturePdf(const QString& path, const QList<FixturePage>& pages, const
       if (p.rotate != 0) page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(p.rotate));
       QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
     }
-    QPDFWriter writer(pdf, QFile::encodeName(path).constData());
-    if (!options.userPassword.isEmpty()) {
-      const std::string pw = options.userPassword.toStdString();
-      writer.setR6EncryptionParameters(pw.c_str(), (pw + "-owner").c_str(), true, true, true, true, true,
-                                       true, qpdf_r3p_full, true);
-    }
+    // The writer keeps these pointers until it is done.
+    const QByteArray name = QFile::encodeName(path);
+    const std::string user = options.userPassword.toStdString();
+    const std::string owner = user + "-owner";
+    QPDFWriter writer(pdf, name.constData());
+    if (!user.empty())
+      writer.setR6EncryptionParameters(user.c_str(), owner.c_str(), true, true, true, true, true, true,
+                                       qpdf_r3p_full, true);
     writer.write();
     return true;
   } catch (const std::exception&) {
