@@ -210,7 +210,8 @@ TEST(Walk, ClipIsMappedIntoImageSpace) {
   auto im = b.image(100, 100);
   // The image covers 0..200 x 0..100; the clip keeps x 50..100 and the page cuts nothing.
   b.addPage("q 50 0 50 200 re W n 200 0 0 100 0 0 cm /Im Do Q", xobjects("/Im " + B::ref(im)));
-  const ImageUse& use = collectImageUses(b.pdf()).at(im.getObjGen());
+  ImageUseMap uses = collectImageUses(b.pdf());
+  const ImageUse& use = uses.at(im.getObjGen());
   ASSERT_EQ(use.drawings.size(), 1u);
   const ImageDrawing& d = use.drawings[0];
   EXPECT_TRUE(d.clipKnown);
@@ -226,7 +227,8 @@ TEST(Walk, PageBoxClipsAndQRestoresClip) {
   // First drawing: the clip is restored by Q, so only the crop box (0..100) cuts it.
   b.addPage("q 0 0 10 10 re W n Q 400 0 0 400 -100 0 cm /Im Do", xobjects("/Im " + B::ref(im)),
             "[0 0 100 612]");
-  const ImageUse& use = collectImageUses(b.pdf()).at(im.getObjGen());
+  ImageUseMap uses = collectImageUses(b.pdf());
+  const ImageUse& use = uses.at(im.getObjGen());
   ASSERT_EQ(use.drawings.size(), 1u);
   EXPECT_NEAR(use.drawings[0].visibleX0, 0.25, 1e-9);
   EXPECT_NEAR(use.drawings[0].visibleX1, 0.5, 1e-9);
@@ -241,7 +243,8 @@ TEST(Walk, DrawingsInsidePatternsHaveNoKnownClip) {
           xobjects("/Im " + B::ref(im)) + " >>",
       "72 0 0 72 0 0 cm /Im Do");
   b.addPage("/Pattern cs /P1 scn 0 0 300 300 re f", "<< /Pattern << /P1 " + B::ref(pat) + " >> >>");
-  const ImageUse& use = collectImageUses(b.pdf()).at(im.getObjGen());
+  ImageUseMap uses = collectImageUses(b.pdf());
+  const ImageUse& use = uses.at(im.getObjGen());
   ASSERT_FALSE(use.drawings.empty());
   EXPECT_FALSE(use.drawings[0].clipKnown);
 }
@@ -254,7 +257,8 @@ TEST(Walk, DamagedContentDoesNotHideOtherPages) {
       .replaceStreamData("not flate at all", b.object("/FlateDecode"), QPDFObjectHandle::newNull());
   b.addPage("q 144 0 0 144 0 0 cm /Im Do Q", xobjects("/Im " + B::ref(im)));
   b.pdf().setSuppressWarnings(true);
-  const ImageUse& use = collectImageUses(b.pdf()).at(im.getObjGen());
+  ImageUseMap uses = collectImageUses(b.pdf());
+  const ImageUse& use = uses.at(im.getObjGen());
   EXPECT_EQ(use.firstPage, 2);
   EXPECT_NEAR(use.effectiveDpi, 300, 0.01);
 }
