@@ -8,6 +8,7 @@
 #include <platform/PropertyList.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -162,31 +163,22 @@ QStringList Command::pdfFilesInFolders(const QStringList& folders) {
 }
 
 void Command::collectPdfFiles(const QString& folder, bool subfolders, QStringList* found) {
-  // Entries are visited in name order so that a run's order does not depend on the file system.
+  // QDir lists without telling why it cannot; opening the folder once gives the reason.
   std::error_code code;
-  std::filesystem::directory_iterator it(folder.toStdString(), code);
+  std::filesystem::directory_iterator probe(QFile::encodeName(folder).toStdString(), code);
   if (code) {
     m_log(QStringLiteral("ERROR #khz45Iq39- ") + fileUrlText(folder) + QStringLiteral(" - ") +
           QString::fromStdString(code.message()));
     return;
   }
-  QStringList names;
-  for (; it != std::filesystem::directory_iterator(); it.increment(code)) {
-    names << QString::fromStdString(it->path().filename().string());
-  }
-  if (code)  // the entries read so far still count
-    m_log(QStringLiteral("ERROR #khz45Iq39- ") + fileUrlText(folder) + QStringLiteral(" - ") +
-          QString::fromStdString(code.message()));
-  std::sort(names.begin(), names.end());
-
-  const QDir dir(folder);
-  for (const QString& name : std::as_const(names)) {
-    if (name.startsWith(QLatin1Char('.'))) continue;  // hidden
-    const QString path = dir.filePath(name);
-    const QFileInfo info(path);
+  // Hidden entries are left out; name order keeps a run independent of the file system's order.
+  const QFileInfoList entries =
+      QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QFileInfo& entry : entries) {
     // A folder named like a PDF is listed too; the engine then reports that it cannot open it.
-    if (info.suffix().toLower() == QLatin1String("pdf")) *found << path;
-    if (subfolders && info.isDir() && !info.isSymLink()) collectPdfFiles(path, subfolders, found);
+    if (entry.suffix().toLower() == QLatin1String("pdf")) *found << entry.filePath();
+    if (subfolders && entry.isDir() && !entry.isSymLink())
+      collectPdfFiles(entry.filePath(), subfolders, found);
   }
 }
 
