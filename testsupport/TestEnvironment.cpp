@@ -8,7 +8,9 @@
 
 namespace testsupport {
 
-QString testHome() { return qEnvironmentVariable("HOME"); }
+QString testHome() {
+  return qEnvironmentVariable("HOME");
+}
 
 QString corpusDir() {
   const QString fromEnv = qEnvironmentVariable("VINDORAX_CORPUS_DIR");
