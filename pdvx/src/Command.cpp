@@ -39,14 +39,15 @@ bool namesOptionOrProfile(const QString& argument) {
   return false;
 }
 
+// The URL's text with spaces and other characters percent-encoded, as a file URL is written.
 QString fileUrlText(const QString& path) {
-  return QUrl::fromLocalFile(path).toString();
+  return QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded());
 }
 
 // Creates the folder with every missing parent; an existing folder is no error.
 bool makeFolder(const QString& path, QString* error) {
   std::error_code code;
-  const std::filesystem::path folder(path.toStdString());
+  const std::filesystem::path folder(QFile::encodeName(path).toStdString());
   std::filesystem::create_directories(folder, code);
   if (!code && !std::filesystem::is_directory(folder, code) && !code)
     code = std::make_error_code(std::errc::not_a_directory);

@@ -43,6 +43,8 @@ void buildTree(const QString& root) {
                                 QVariantList{profileWithQuality(0.5), profileWithQuality(0.75)}));
   ASSERT_TRUE(writePropertyList(root + QStringLiteral("/one.pdvxcp"), profileWithQuality(0.25)));
   ASSERT_TRUE(writePropertyList(root + QStringLiteral("/empty.pdvxcp"), QVariantList{}));
+  ASSERT_TRUE(writePropertyList(root + QStringLiteral("/mixed.pdvxcp"),
+                                QVariantList{profileWithQuality(0.5), QStringLiteral("not a profile")}));
   ASSERT_TRUE(
       writeBytes(root + QStringLiteral("/broken.pdvxcp"), "<?xml version=\"1.0\"?><plist><dict><key>"));
 }
@@ -271,6 +273,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      {"Using profile"},
                      {"SetProfile(1)"}},
+        ArgumentCase{"ProfileArrayWithOtherValuesIsTheDefault",
+                     {"a.pdf", "mixed.pdvxcp", "--verbose"},
+                     ExitStatus::Success,
+                     {"a.pdf"},
+                     {},
+                     {},
+                     {},
+                     {"Using profile"},
+                     {"SetProfile(1)"}},
         ArgumentCase{"ProfileNotVerboseSaysNothing",
                      {"a.pdf", "one.pdvxcp"},
                      ExitStatus::Success,
@@ -367,6 +378,17 @@ TEST_F(CommandRun, AbsolutePathsIgnoreTheWorkingDirectory) {
                                         m_root + QStringLiteral("/clt.plist"));
   EXPECT_EQ(result.status, ExitStatus::Success);
   EXPECT_TRUE(QFileInfo::exists(m_root + QStringLiteral("/a 2.pdf")));
+}
+
+TEST_F(CommandRun, AFolderThatCannotBeListedIsLoggedAsAFileUrl) {
+  const CapturedRun result = run({"nowhere", "also missing"});
+  EXPECT_EQ(result.status, ExitStatus::ArgumentError);
+  ASSERT_EQ(result.log.size(), 2) << result.log.join('\n').toStdString();
+  EXPECT_TRUE(result.log.at(0).startsWith(QStringLiteral("ERROR #khz45Iq39- file://") + m_root +
+                                          QStringLiteral("/nowhere - ")))
+      << result.log.at(0).toStdString();
+  EXPECT_TRUE(result.log.at(1).contains(QLatin1String("also%20missing - ")))
+      << result.log.at(1).toStdString();
 }
 
 TEST(HelpText, ThirteenLinesEachAfterAnEmptyLineAndOneAtTheEnd) {
