@@ -4,6 +4,7 @@
 #include "ImageFacts.h"
 #include "ImageList.h"
 #include "RasterFiles.h"
+#include "codecs/Jbig2.h"
 
 #include <qpdf/QPDF.hh>
 
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 
 namespace pdfopt {
 namespace {
@@ -196,8 +198,24 @@ void emit(const Space& s, const double* c, std::vector<uint8_t>& out) {
   }
 }
 
+// JBIG2 data decoded to the filter's 1-bit rows (0 = black), with its globals when it has any.
+std::string decodedJbig2(QPDF& pdf, QPDFObjectHandle image) {
+  std::string data = storedData(pdf, image);
+  std::string globals;
+  auto globalsStream = lastParms(image.getDict()).getKey("/JBIG2Globals");
+  if (globalsStream.isStream()) globals = bytesOf(globalsStream.getStreamData(qpdf_dl_generalized));
+  auto view = [](const std::string& s) {
+    return ByteView(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+  };
+  auto result = decodeJbig2(view(data), view(globals));
+  if (!result.ok()) throw std::runtime_error(result.error);
+  return std::string(result.value.bits.begin(), result.value.bits.end());
+}
+
+// Pixels as 8-bit gray or RGB; decoded is the image's data with every filter undone (null: the
+// stream is decoded here).
 bool toRaster(QPDFObjectHandle image, const ImageFacts& facts, int width, int height,
-              std::vector<uint8_t>& out, int& channels) {
+              const std::string* decoded, std::vector<uint8_t>& out, int& channels) {
   auto dict = image.getDict();
   int bpc = facts.bitsPerComponent;
   std::optional<Space> space;
@@ -229,7 +247,7 @@ bool toRaster(QPDFObjectHandle image, const ImageFacts& facts, int width, int he
   if (given.isArray() && given.getArrayNItems() == 2 * n)
     for (int i = 0; i < 2 * n; ++i) given.getArrayItem(i).getValueAsNumber(decode[i]);
 
-  std::string data = bytesOf(image.getStreamData(qpdf_dl_all));
+  std::string data = decoded ? *decoded : bytesOf(image.getStreamData(qpdf_dl_all));
   const size_t rowBytes = (static_cast<size_t>(width) * n * bpc + 7) / 8;
   if (data.size() < rowBytes * height) data.resize(rowBytes * height, '\0');  // short data: blank rest
 
@@ -334,7 +352,11 @@ int extractImages(QPDF& pdf, const ImageUseMap& uses, const std::string& baseNam
         if (static_cast<double>(use->pixelWidth) * use->pixelHeight > 4.0e8) continue;
         std::vector<uint8_t> pixels;
         int channels = 0;
-        if (!toRaster(image, facts, use->pixelWidth, use->pixelHeight, pixels, channels)) continue;
+        std::string jbig2;
+        if (last == "JBIG2Decode") jbig2 = decodedJbig2(pdf, image);
+        if (!toRaster(image, facts, use->pixelWidth, use->pixelHeight,
+                      last == "JBIG2Decode" ? &jbig2 : nullptr, pixels, channels))
+          continue;
         ext = "png";
         data = encodePng(use->pixelWidth, use->pixelHeight, channels, pixels);
       }

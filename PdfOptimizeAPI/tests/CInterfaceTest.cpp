@@ -690,6 +690,26 @@ TEST(Extraction, NamesFormatsAndNoOverwriting) {
   EXPECT_NE(tif.find("FAXDATA"), std::string::npos);
 }
 
+TEST(Extraction, Jbig2DecodedAndJpeg2000AsStored) {
+  std::string input = corpusFile("pdfjs-issue3371.pdf");
+  if (input.empty()) GTEST_SKIP() << "corpus not present";
+  TempDir dir;
+  fs::path previous = fs::current_path();
+  fs::current_path(dir.path());
+  {
+    Object o;
+    EXPECT_NE(PdfOptimizeOpenA(o, input.c_str(), "ELXRTQWS"), 0);
+    PdfOptimizeSetExtractImages(o, 1);
+    EXPECT_NE(PdfOptimizeSaveInMemory(o), 0);
+  }
+  fs::current_path(previous);
+  std::string png = readFile(dir.file("pdfjs-issue3371-1-1.png"));
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x09\xb0\0\0\x0d\xb3", 8));  // 2480 x 3507
+  for (int n = 2; n <= 6; ++n)
+    EXPECT_TRUE(fs::exists(dir.file("pdfjs-issue3371-1-" + std::to_string(n) + ".jp2"))) << n;
+}
+
 // ---- The corpus ------------------------------------------------------------------------------
 
 std::string corpusPassword(const std::string& name) {
