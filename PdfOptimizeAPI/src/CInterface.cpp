@@ -68,6 +68,11 @@ int32_t setOption(PdfOptimizeObject* object, Setter&& setter) {
 extern "C" {
 
 int32_t PdfOptimizeInitialize(void) {
+  try {
+    pdfopt::prepareLibrary();
+  } catch (...) {
+    return 0;
+  }
   g_initializeCount.fetch_add(1);
   return 1;
 }

@@ -27,12 +27,6 @@
 namespace pdfopt {
 namespace {
 
-// qpdf's Flate level is process-wide; every job wants the best one, so it is set once.
-void useBestFlateLevel() {
-  static std::once_flag once;
-  std::call_once(once, [] { Pl_Flate::setCompressionLevel(9); });
-}
-
 // A logger that prints nothing: warnings are collected from the QPDF object instead.
 std::shared_ptr<QPDFLogger> silentLogger() {
   auto logger = QPDFLogger::create();

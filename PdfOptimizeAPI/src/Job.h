@@ -15,6 +15,10 @@ class QPDF;
 
 namespace pdfopt {
 
+// Process-wide settings of qpdf the library relies on (the best Flate level). Runs once; called
+// by PdfOptimizeInitialize and, for callers that skip it, by the first job.
+void prepareLibrary();
+
 // A failure the job reports to its caller; what() is the message for the C interface.
 class JobError : public std::runtime_error {
  public:
