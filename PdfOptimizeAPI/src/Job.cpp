@@ -45,8 +45,13 @@ std::string baseNameOf(const std::string& path) {
 
 }  // namespace
 
+void prepareLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] { Pl_Flate::setCompressionLevel(9); });
+}
+
 Job::Job() {
-  useBestFlateLevel();
+  prepareLibrary();
 }
 
 Job::~Job() = default;
