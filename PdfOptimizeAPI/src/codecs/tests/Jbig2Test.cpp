@@ -15,11 +15,11 @@ void put32(Bytes& out, uint32_t v) {
 }
 
 // A segment header (one-byte page association, no referred-to segments) and its data.
-void segment(Bytes& out, uint32_t number, uint8_t type, const Bytes& data) {
+void segment(Bytes& out, uint32_t number, uint8_t type, const Bytes& data, uint8_t page = 1) {
   put32(out, number);
   out.push_back(type);
   out.push_back(0);  // no referred-to segments
-  out.push_back(1);  // page 1
+  out.push_back(page);
   put32(out, static_cast<uint32_t>(data.size()));
   out.insert(out.end(), data.begin(), data.end());
 }
@@ -70,11 +70,7 @@ TEST(Jbig2, DecodesGenericRegionsToPdfPolarity) {
 TEST(Jbig2, AcceptsGlobals) {
   const BitImage image = test::scanImage(120, 40);
   Bytes globals;  // a page-independent extension segment (a comment), as a globals stream may hold
-  put32(globals, 0);
-  globals.insert(globals.end(), {62, 0, 0});
-  const Bytes comment = {0x20, 0, 0, 0, 'a', 0, 'b', 0, 0};
-  put32(globals, static_cast<uint32_t>(comment.size()));
-  globals.insert(globals.end(), comment.begin(), comment.end());
+  segment(globals, 0, 62, {0x20, 0, 0, 0, 'a', 0, 'b', 0, 0}, 0);
   auto decoded = decodeJbig2(embeddedStream(image, true), globals);
   ASSERT_TRUE(decoded.ok()) << decoded.error;
   EXPECT_EQ(decoded.value.bits, decodeJbig2(embeddedStream(image, true)).value.bits);

@@ -160,13 +160,18 @@ TEST(Jpeg, ReadsAnIccProfileSplitOverMarkers) {
   const Bytes profile = test::randomBytes(1000, 9);
   // Two APP2 chunks, stored out of order: sequence 2 first.
   auto chunk = [&](int seq, size_t from, size_t to) {
-    Bytes m = {
-        0xFF, 0xE2, 0, 0, 'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, static_cast<uint8_t>(seq),
-        2};
-    m.insert(m.end(), profile.begin() + static_cast<long>(from), profile.begin() + static_cast<long>(to));
-    const size_t length = m.size() - 2;
-    m[2] = static_cast<uint8_t>(length >> 8);
-    m[3] = static_cast<uint8_t>(length);
+    const std::string signature("ICC_PROFILE", 12);  // with its NUL
+    const size_t length = 2 + signature.size() + 2 + (to - from);
+    Bytes m;
+    m.reserve(length + 2);
+    m.push_back(0xFF);
+    m.push_back(0xE2);
+    m.push_back(static_cast<uint8_t>(length >> 8));
+    m.push_back(static_cast<uint8_t>(length));
+    for (char c : signature) m.push_back(static_cast<uint8_t>(c));
+    m.push_back(static_cast<uint8_t>(seq));
+    m.push_back(2);
+    for (size_t i = from; i < to; ++i) m.push_back(profile[i]);
     return m;
   };
   const Bytes second = chunk(2, 600, 1000), first = chunk(1, 0, 600);
