@@ -156,15 +156,19 @@ PDFOPT_EXPORT int32_t PdfOptimizeSaveAsA(PdfOptimizeObject* object, const char* 
                                          const char* userPassword, const char* ownerPassword, int32_t mode);
 
 /* The next processing (SaveAsA or SaveInMemory) writes the image list to listPath: ASCII, LF,
- * header "page,object,kind,width,height,bpc,dpi,colorspace,filter,bytes", one line per image and
- * page of first use, field 7 the effective resolution with one decimal. */
+ * header "page,object,kind,width,height,bpc,dpi,colorspace,filter,bytes", one line per drawn
+ * image (soft masks included, kind "smask") at its page of first use, field 7 the effective
+ * resolution with one decimal, "-" for an empty field, filters joined with "+". The list
+ * describes the document as opened, before any optimising step. */
 PDFOPT_EXPORT int32_t PdfOptimizeListImagesA(PdfOptimizeObject* object, const char* listPath);
 
 /* Nonzero: the next processing writes every image once into the current working directory as
  * <base>-<page>-<n>.<ext> (jpg, jp2, tif or png), never overwriting an existing file. */
 PDFOPT_EXPORT int32_t PdfOptimizeSetExtractImages(PdfOptimizeObject* object, int32_t on);
 
-/* Processes the document without writing an output file (image list and extraction happen). */
+/* Processes the document without writing an output file: the image list and the extraction
+ * asked for are written, describing the document as opened. Since nothing else of the
+ * processing could be seen, the optimising steps are not run. Fails when no document is open. */
 PDFOPT_EXPORT int32_t PdfOptimizeSaveInMemory(PdfOptimizeObject* object);
 
 /* Closes the document; the object may open another. Closing with nothing open succeeds. */
