@@ -1,8 +1,9 @@
-// The encoders, decoders and resamplers the image pipeline calls, on plain buffers: a thin layer
-// over the codecs library in the pipeline's own terms, plus resampling. All are safe to call from
+// The encoders and decoders the image pipeline calls, on plain buffers: a thin layer over the
+// codecs library in the pipeline's own terms. All are safe to call from
 // worker threads; none throws; failures come back as nullopt.
 #pragma once
 
+#include "codecs/CodecResult.h"
 #include "codecs/PixelImage.h"
 #include "images/ImageDescription.h"
 
@@ -30,22 +31,16 @@ struct EncodedJpeg {
 // Gray, RGB or CMYK at `quality`, optimised Huffman tables, 4:2:0 chroma below quality 90.
 std::optional<EncodedJpeg> encodeJpegImage(const PixelImage& image, int quality);
 
-// zlib stream of `data` at the highest level.
-std::optional<std::string> flateCompress(const std::string& data);
+// zlib stream of `data`; level 9 also tries the filtered strategy and keeps the smaller.
+std::optional<std::string> flateCompress(ByteView data, int level = 9);
 
-// Flate with /Predictor 15 over packed rows (`colors` samples of `bitsPerComponent` per column).
-std::optional<std::string> flatePredictedCompress(const std::string& packed, int columns, int colors,
-                                                  int bitsPerComponent);
+// PNG-filtered rows (tag byte per row, chosen per row) of packed samples: the data under
+// /Predictor 15 with these /Colors, /BitsPerComponent and /Columns.
+std::optional<std::string> pngFilterRows(ByteView packed, int columns, int colors, int bitsPerComponent);
 
 // CCITT Group 4 data for packed 1-bit rows; decoding it with /K -1 and the default /BlackIs1
 // false gives the same bits back.
 std::optional<std::string> ccittG4Compress(const std::string& packed, int width, int height);
-
-// Area-averaging resample of an 8-bit image of any continuous model.
-PixelImage resampleArea(const PixelImage& image, int width, int height);
-
-// Nearest-neighbour resample; for palette images and colour-keyed images.
-PixelImage resampleNearest(const PixelImage& image, int width, int height);
 
 // Decoders for stored formats that are only opened to downsample or convert. Results hold the
 // samples the PDF filter would produce (JBIG2 and CCITT: Gray, 0 or 255).

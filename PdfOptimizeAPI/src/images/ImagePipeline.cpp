@@ -4,8 +4,11 @@
 
 #include "images/ImageDescription.h"
 #include "images/ImageRecompressor.h"
+#include "images/RowResampler.h"
+#include "images/SamplePacking.h"
 #include "images/WorkerPool.h"
 
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -23,8 +26,53 @@ namespace pdfopt {
 
 namespace {
 
+// Downsampling happens only when it takes off at least a tenth of each side.
+constexpr double kMinUsefulScale = 0.9;
+constexpr float kBitonalResolutionFactor = 2;
 // Decoded pixels allowed in flight at once, so memory stays near the input's size.
 constexpr size_t kPixelBudget = size_t{64} << 20;
+// Images to be downsampled whose samples would take more than this are resampled while qpdf
+// decodes them, row by row, instead of being decoded whole.
+constexpr size_t kStreamAbove = size_t{16} << 20;
+// Larger images that keep their size are left as they are: decoding them whole would take more
+// memory than a job may use.
+constexpr size_t kMaxWholeDecode = size_t{160} << 20;
+
+// Receives decoded stream data from qpdf and feeds whole rows to a resampler.
+class ResamplingSink : public Pipeline {
+ public:
+  ResamplingSink(const ImageDescription& d, int width, int height)
+      : Pipeline("image resampler", nullptr),
+        m_rows(d),
+        m_resampler(imageShell(d), width, height, resampleModeFor(d)) {
+    m_row.resize(m_rows.samplesPerRow());
+  }
+
+  void write(unsigned char const* data, size_t length) override {
+    const size_t rowBytes = m_rows.packedRowBytes();
+    while (length > 0 && !m_resampler.complete()) {
+      size_t take = std::min(length, rowBytes - m_pending.size());
+      m_pending.append(reinterpret_cast<const char*>(data), take);
+      data += take;
+      length -= take;
+      if (m_pending.size() == rowBytes) {
+        m_rows.unpack(reinterpret_cast<const uint8_t*>(m_pending.data()), m_row.data());
+        m_resampler.push(m_row.data());
+        m_pending.clear();
+      }
+    }
+  }
+  void finish() override {}
+
+  bool valid() const { return m_rows.valid(); }
+  PixelImage take() { return m_resampler.take(); }
+
+ private:
+  RowUnpacker m_rows;
+  RowResampler m_resampler;
+  std::string m_pending;
+  std::vector<uint8_t> m_row;
+};
 
 struct PlannedImage {
   QPDFObjGen object;
@@ -62,9 +110,20 @@ const Downsampling& settingsFor(ImageClass c, const Options& o) {
 
 // Scale for an image of this class drawn at `dpi`; 1 when it stays as it is.
 double scaleFor(const ImageDescription& d, double dpi, const Options& o) {
-  const Downsampling& ds = settingsFor(d.imageClass(), o);
+  Downsampling ds = settingsFor(d.imageClass(), o);
+  if (d.imageClass() == ImageClass::Bitonal && ds.resolution > 0 && o.color.resolution > 0) {
+    // A 1-bit pixel cannot show partial coverage as a gray one does: a bitonal image keeps at
+    // least twice the colour resolution, or its strokes break up where gray ones would not.
+    const float floor = kBitonalResolutionFactor * o.color.resolution;
+    if (ds.resolution < floor) {
+      ds.threshold *= floor / ds.resolution;
+      ds.resolution = floor;
+    }
+  }
   if (dpi <= 0 || !ds.applies(dpi)) return 1.0;
-  return ds.resolution / dpi;
+  const double scale = ds.resolution / dpi;
+  // Resampling by a few percent saves little and softens every edge.
+  return scale <= kMinUsefulScale ? scale : 1.0;
 }
 
 void setTarget(PlannedImage& p, double scale, double dpi) {
@@ -159,8 +218,22 @@ std::optional<ImageJob> readJob(QPDF& pdf, const PlannedImage& p, const Recompre
     std::string raw = bufferToString(object.getRawStreamData());
     job.storedSize = raw.size();
     const bool downsample = p.targetWidth < p.desc.width || p.targetHeight < p.desc.height;
+    const size_t decodedSize = packedRowBytes(p.desc.width, std::max(1, p.desc.components()), 8) *
+                               static_cast<size_t>(p.desc.height);
     switch (p.desc.encoding) {
       case StoredEncoding::Samples:
+        if (downsample && decodedSize > kStreamAbove) {
+          ResamplingSink sink(p.desc, p.targetWidth, p.targetHeight);
+          bool attempted = false;
+          if (!sink.valid() ||
+              !object.pipeStreamData(&sink, &attempted, 0, qpdf_dl_specialized, true, false) || !attempted)
+            return std::nullopt;
+          PixelImage image = sink.take();
+          if (!image.valid()) return std::nullopt;  // shorter than its size says
+          job.prepared = std::move(image);
+          break;
+        }
+        if (decodedSize > kMaxWholeDecode && !(p.desc.isBitonal() && !downsample)) return std::nullopt;
         job.samples = bufferToString(object.getStreamData(qpdf_dl_specialized));
         job.haveSamples = true;
         break;
@@ -192,8 +265,11 @@ std::optional<ImageJob> readJob(QPDF& pdf, const PlannedImage& p, const Recompre
 size_t pixelEstimate(const PlannedImage& p) {
   size_t comps = std::max(1, p.desc.components());
   size_t full = static_cast<size_t>(p.desc.width) * p.desc.height * comps;
-  if (p.desc.encoding == StoredEncoding::Jpeg && p.targetWidth < p.desc.width)
-    full = std::min(full, static_cast<size_t>(p.targetWidth) * p.targetHeight * comps * 4);
+  size_t target = static_cast<size_t>(p.targetWidth) * p.targetHeight * comps;
+  if (p.targetWidth < p.desc.width) {
+    if (p.desc.encoding == StoredEncoding::Jpeg) return std::min(full, target * 4);
+    if (p.desc.encoding == StoredEncoding::Samples && full > kStreamAbove) return target;
+  }
   return full;
 }
 
@@ -298,9 +374,9 @@ void applyRewrite(QPDF& pdf, const PlannedImage& p, const ImageRewrite& r) {
   dict.removeKey("/DL");  // decoded length of the old data
 }
 
-ImageRewrite safeRecompress(const ImageJob& job) {
+ImageRewrite safeRecompress(ImageJob&& job) {
   try {
-    return recompressImage(job);
+    return recompressImage(std::move(job));
   } catch (const std::exception&) {
     return ImageRewrite{};  // out of memory: the image stays as it is
   }
@@ -373,7 +449,7 @@ bool optimizeImagesWithThreads(QPDF& pdf, const Options& options, const ImageUse
     }
     const int64_t before = static_cast<int64_t>(job->storedSize);
     if (!pool) {
-      Done d{i, 0, before, safeRecompress(*job)};
+      Done d{i, 0, before, safeRecompress(std::move(*job))};
       apply(d);
       continue;
     }
@@ -386,12 +462,9 @@ bool optimizeImagesWithThreads(QPDF& pdf, const Options& options, const ImageUse
       inFlightPixels += estimate;
     }
     auto shared = std::make_shared<ImageJob>(std::move(*job));
-    pool->submit([&, shared, i, estimate, before] {
-      ImageRewrite rewrite = safeRecompress(*shared);
-      shared->stored.clear();
-      shared->stored.shrink_to_fit();
-      shared->samples.clear();
-      shared->samples.shrink_to_fit();
+    pool->submit([&, shared, i, estimate, before]() mutable {
+      ImageRewrite rewrite = safeRecompress(std::move(*shared));
+      shared.reset();
       {
         std::lock_guard<std::mutex> lock(mutex);
         done.push_back(Done{i, estimate, before, std::move(rewrite)});

@@ -20,8 +20,14 @@ constexpr double kMinJpegSimilarity = 0.975;
 constexpr double kScreenDpi = 100;
 // Stored JPEGs are re-encoded for quality alone only when clearly above the target.
 constexpr int kJpegQualityMargin = 10;
-// Both Flate variants are tried for data up to this size; above it predictors alone.
-constexpr size_t kTryBothFlateBelow = size_t{4} << 20;
+// Flate forms are compared at a fast level; the full effort goes only to the winner, and not at all
+// when even the fast result is this far above the stream it has to beat.
+constexpr int kTrialFlateLevel = 1;
+constexpr double kHopelessTrialRatio = 1.4;
+// Level 9 (with both strategies) on tens of megabytes costs seconds for a percent; large data
+// gets the default level.
+constexpr size_t kFullEffortBelow = size_t{8} << 20;
+constexpr int kLargeFlateLevel = 6;
 
 // What the pixels are at each step, and what the dictionary will have to say about them.
 struct Working {
@@ -118,18 +124,29 @@ bool foldDecode(Working& w, const ImageDescription& d) {
   return true;
 }
 
+void finishResampled(Working& w, const ImageDescription& d);
+
 // Decodes the stored stream into pixels as the PDF filters would give them.
-bool decodeInto(const ImageJob& job, bool downsample, Working& w) {
+bool decodeInto(ImageJob& job, bool downsample, Working& w) {
   const ImageDescription& d = job.desc;
   w.space = d.colorSpace;
   switch (d.encoding) {
     case StoredEncoding::Samples:
     case StoredEncoding::Other: {
+      if (job.prepared) {
+        w.image = std::move(*job.prepared);
+        job.prepared.reset();
+        w.bitonal = d.isBitonal();
+        w.losslessBpc = std::min(8, d.bitsPerComponent);
+        finishResampled(w, d);
+        return w.image.valid();
+      }
       if (!job.haveSamples) return false;
       if (!unpackSamples(d, reinterpret_cast<const uint8_t*>(job.samples.data()), job.samples.size(),
                          w.image))
         return false;
       w.losslessBpc = std::min(8, d.bitsPerComponent);
+      std::string().swap(job.samples);
       break;
     }
     case StoredEncoding::Jpeg: {
@@ -184,18 +201,21 @@ bool decodeInto(const ImageJob& job, bool downsample, Working& w) {
   return w.image.valid();
 }
 
-void resample(Working& w, const ImageDescription& d, int width, int height) {
+// Bitonal images are averaged like gray ones and then thresholded: thin strokes survive better
+// than with point sampling.
+void finishResampled(Working& w, const ImageDescription& d) {
   if (w.bitonal && w.image.model != PixelModel::Indexed) {
-    // Area coverage, then a threshold: thin strokes survive better than with point sampling.
-    w.image = resampleArea(w.image, width, height);
     for (auto& s : w.image.samples) s = s >= 128 ? 255 : 0;
-  } else if (w.image.model == PixelModel::Indexed || d.hasColorKeyMask) {
-    w.image = resampleNearest(w.image, width, height);
-  } else {
-    w.image = resampleArea(w.image, width, height);
+  } else if (w.image.model != PixelModel::Indexed && !d.hasColorKeyMask) {
     w.losslessBpc = 8;
   }
   w.resampled = true;
+}
+
+void resample(Working& w, const ImageDescription& d, int width, int height) {
+  w.image = resampleModeFor(d) == ResampleMode::Nearest ? resampleNearest(w.image, width, height)
+                                                        : resampleArea(w.image, width, height);
+  finishResampled(w, d);
 }
 
 bool colorsAreExact(const Working& w) {
@@ -293,34 +313,57 @@ double similarityAtScreenSize(const PixelImage& source, const PixelImage& candid
   return lumaSsim(source, candidate);
 }
 
-void addFlateCandidates(std::vector<ImageRewrite>& out, const Working& w, const std::string& packed, int bpc,
-                        bool plain, bool predicted, const char* reason) {
-  bool both = plain && predicted && packed.size() <= kTryBothFlateBelow;
-  if (predicted) {
-    if (auto data = flatePredictedCompress(packed, w.image.width, w.image.components, bpc)) {
-      ImageRewrite r = describeResult(w);
-      r.bitsPerComponent = bpc;
-      r.filter = OutputFilter::Flate;
-      r.pngPredictor = true;
-      r.predictorColors = w.image.components;
-      r.data = std::move(*data);
-      r.reason = reason;
-      out.push_back(std::move(r));
-    }
-  }
-  if (plain && (both || !predicted)) {
-    if (auto data = flateCompress(packed)) {
-      ImageRewrite r = describeResult(w);
-      r.bitsPerComponent = bpc;
-      r.filter = OutputFilter::Flate;
-      r.data = std::move(*data);
-      r.reason = reason;
-      out.push_back(std::move(r));
-    }
-  }
+ByteView bytesOf(const std::string& s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
-void addBitonalCandidates(std::vector<ImageRewrite>& out, const Working& w, const RecompressSettings& s) {
+// Samples packed at `bpc`; at 8 bits the image's own buffer serves as it is.
+struct Packed {
+  std::string storage;
+  ByteView view;
+};
+Packed packedFor(const PixelImage& image, int bpc) {
+  Packed p;
+  if (bpc == 8) {
+    p.view = ByteView(image.samples.data(), image.samples.size());
+  } else {
+    p.storage = packSamples(image, bpc);
+    p.view = bytesOf(p.storage);
+  }
+  return p;
+}
+
+void addFlateCandidates(std::vector<ImageRewrite>& out, const Working& w, ByteView packed, int bpc,
+                        bool plain, bool predicted, size_t toBeat, const char* reason) {
+  if (!plain && !predicted) return;
+  std::optional<std::string> filtered;
+  if (predicted) filtered = pngFilterRows(packed, w.image.width, w.image.components, bpc);
+  if (!filtered) predicted = false;
+  // On large continuous-tone data the predictors always win; the plain trial is not worth its pass.
+  if (predicted && plain && bpc == 8 && packed.size() > kFullEffortBelow) plain = false;
+  if (!plain && !predicted) return;
+  // One fast pass per form picks the form and tells whether the full effort can pay off.
+  size_t trialPredicted = SIZE_MAX, trialPlain = SIZE_MAX;
+  if (predicted)
+    trialPredicted = flateCompress(bytesOf(*filtered), kTrialFlateLevel).value_or(std::string()).size();
+  if (plain) trialPlain = flateCompress(packed, kTrialFlateLevel).value_or(std::string()).size();
+  const bool usePredicted = predicted && trialPredicted <= trialPlain;
+  if (std::min(trialPredicted, trialPlain) > toBeat * kHopelessTrialRatio) return;
+  ByteView chosen = usePredicted ? bytesOf(*filtered) : packed;
+  auto data = flateCompress(chosen, chosen.size() <= kFullEffortBelow ? 9 : kLargeFlateLevel);
+  if (!data) return;
+  ImageRewrite r = describeResult(w);
+  r.bitsPerComponent = bpc;
+  r.filter = OutputFilter::Flate;
+  r.pngPredictor = usePredicted;
+  r.predictorColors = w.image.components;
+  r.data = std::move(*data);
+  r.reason = reason;
+  out.push_back(std::move(r));
+}
+
+void addBitonalCandidates(std::vector<ImageRewrite>& out, const Working& w, const RecompressSettings& s,
+                          size_t toBeat) {
   PixelImage bits = w.image;
   if (bits.model != PixelModel::Indexed)
     for (auto& v : bits.samples) v = v >= 128 ? 1 : 0;
@@ -337,12 +380,36 @@ void addBitonalCandidates(std::vector<ImageRewrite>& out, const Working& w, cons
     }
   }
   bool flate = allows(s.bitonalMask, kFlate) || (w.fromContinuous && allows(s.continuousMask, kFlate));
-  if (flate) addFlateCandidates(out, w, packed, 1, true, false, "flate 1-bit");
+  if (flate) addFlateCandidates(out, w, bytesOf(packed), 1, true, false, toBeat, "flate 1-bit");
+}
+
+// A bitonal image that keeps its size goes to G4 straight from its packed rows: unpacking to a
+// byte per pixel would take eight times the memory for nothing.
+ImageRewrite packedBitonalToG4(const ImageJob& job) {
+  const ImageDescription& d = job.desc;
+  if (!allows(job.settings.bitonalMask, kCcittG4)) return kept("no allowed encoder");
+  const size_t rowBytes = packedRowBytes(d.width, 1, 1);
+  if (job.samples.size() < rowBytes * d.height) return kept("image data cannot be decoded");
+  auto g4 = ccittG4Compress(job.samples, d.width, d.height);
+  if (!g4 || g4->size() >= job.storedSize) return kept("new stream not smaller");
+  ImageRewrite r;
+  r.rewrite = true;
+  r.reason = "ccitt g4";
+  r.data = std::move(*g4);
+  r.filter = OutputFilter::CcittG4;
+  r.width = d.width;
+  r.height = d.height;
+  r.bitsPerComponent = 1;
+  return r;
 }
 
 }  // namespace
 
-ImageRewrite recompressImage(const ImageJob& job) {
+ResampleMode resampleModeFor(const ImageDescription& d) {
+  return d.isIndexed() || d.hasColorKeyMask ? ResampleMode::Nearest : ResampleMode::Area;
+}
+
+ImageRewrite recompressImage(ImageJob job) {
   const ImageDescription& d = job.desc;
   const RecompressSettings& s = job.settings;
   if (!d.supported()) return kept("unsupported image");
@@ -370,9 +437,13 @@ ImageRewrite recompressImage(const ImageJob& job) {
         return kept("kept as stored");
       break;
     default:
-      if (!job.haveSamples) return kept("stream cannot be decoded");
+      if (!job.haveSamples && !job.prepared) return kept("stream cannot be decoded");
       break;
   }
+
+  if (d.encoding == StoredEncoding::Samples && job.haveSamples && !job.prepared && d.isBitonal() &&
+      !d.isIndexed() && !downsample && !convert)
+    return packedBitonalToG4(job);
 
   Working w;
   if (!decodeInto(job, downsample, w)) return kept("image data cannot be decoded");
@@ -400,7 +471,7 @@ ImageRewrite recompressImage(const ImageJob& job) {
     }
   }
 
-  if (downsample) {
+  if (downsample && !w.resampled) {
     int width = std::clamp(job.targetWidth, 1, w.image.width);
     int height = std::clamp(job.targetHeight, 1, w.image.height);
     if (width != w.image.width || height != w.image.height) resample(w, d, width, height);
@@ -408,9 +479,11 @@ ImageRewrite recompressImage(const ImageJob& job) {
   if (!d.isSoftMaskImage) compactPalette(w, d);
   if (s.reduceColorComplexity && colorChangeAllowed) reduceColors(w, d);
 
+  // A converted image must change even when larger; everything else only when it gets smaller.
+  const size_t toBeat = w.converted ? SIZE_MAX / 2 : job.storedSize;
   std::vector<ImageRewrite> candidates;
   if (w.bitonal) {
-    addBitonalCandidates(candidates, w, s);
+    addBitonalCandidates(candidates, w, s, toBeat);
   } else if (w.image.model == PixelModel::Indexed) {
     int bpc =
         d.hasColorKeyMask
@@ -418,8 +491,9 @@ ImageRewrite recompressImage(const ImageJob& job) {
             : indexBits(static_cast<int>(w.image.palette.size() / paletteComponents(w.image.paletteBase)) -
                         1);
     if (w.outSpace == OutputSpace::Unchanged && !d.hasColorKeyMask) bpc = indexBits(d.colorSpace.hival);
-    addFlateCandidates(candidates, w, packSamples(w.image, bpc), bpc, allows(s.indexedMask, kFlate),
-                       allows(s.indexedMask, kFlatePredictors), "indexed flate");
+    Packed packed = packedFor(w.image, bpc);
+    addFlateCandidates(candidates, w, packed.view, bpc, allows(s.indexedMask, kFlate),
+                       allows(s.indexedMask, kFlatePredictors), toBeat, "indexed flate");
   } else {
     ContentKind kind = ContentKind::Photo;
     if (!w.lossySource) kind = classifyContent(measureContent(w.image));
@@ -459,18 +533,18 @@ ImageRewrite recompressImage(const ImageJob& job) {
       bool plain = allows(s.continuousMask, kFlate);
       // Predictors serve line art and screenshots wherever Flate is allowed.
       bool predicted = allows(s.continuousMask, kFlatePredictors) || plain;
-      addFlateCandidates(candidates, w, packSamples(w.image, bpc), bpc, plain, predicted, "flate");
+      Packed packed = packedFor(w.image, bpc);
+      addFlateCandidates(candidates, w, packed.view, bpc, plain, predicted, toBeat, "flate");
     }
   }
 
-  if (candidates.empty()) return kept(w.converted ? "no encoder for converted image" : "no allowed encoder");
+  if (candidates.empty()) return kept(w.converted ? "no encoder for converted image" : "no smaller encoding");
   auto cost = [](const ImageRewrite& r) { return r.data.size() + r.palette.size(); };
   auto best =
       std::min_element(candidates.begin(), candidates.end(),
                        [&](const ImageRewrite& a, const ImageRewrite& b) { return cost(a) < cost(b); });
   size_t original = job.storedSize;
   if (d.isIndexed() && best->space == OutputSpace::Indexed) original += d.colorSpace.palette.size();
-  // A converted image must change even when larger; everything else only when it gets smaller.
   if (!w.converted && cost(*best) >= original) return kept("new stream not smaller");
   return std::move(*best);
 }

@@ -4,8 +4,10 @@
 
 #include "Options.h"
 #include "images/ImageDescription.h"
+#include "images/RowResampler.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,9 @@ struct ImageJob {
   size_t storedSize = 0;  // length of the stored data: what a rewrite has to beat
   std::string samples;    // decoded sample data, when haveSamples
   bool haveSamples = false;
+  // Already decoded and resampled to the target size while the stream was read (large images);
+  // samples raw as the stream holds them, bitonal ones not yet thresholded.
+  std::optional<PixelImage> prepared;
   std::string jbig2Globals;
   int targetWidth = 0;  // size after downsampling; 0 (or the image's size) for none
   int targetHeight = 0;
@@ -73,6 +78,11 @@ struct ImageRewrite {
   bool colorConverted = false;
 };
 
-ImageRewrite recompressImage(const ImageJob& job);
+// Takes the job by value: its buffers are released as soon as they are no longer needed.
+ImageRewrite recompressImage(ImageJob job);
+
+// How an image of this description is resampled: palettes and colour-keyed images by nearest
+// neighbour (no new colours), everything else by area averaging.
+ResampleMode resampleModeFor(const ImageDescription& d);
 
 }  // namespace pdfopt

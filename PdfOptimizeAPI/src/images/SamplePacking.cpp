@@ -17,17 +17,59 @@ int indexBits(int hival) {
   return 8;
 }
 
-bool unpackSamples(const ImageDescription& d, const uint8_t* data, size_t size, PixelImage& out) {
+RowUnpacker::RowUnpacker(const ImageDescription& d) {
   const int comps = d.components();
-  const int bpc = d.bitsPerComponent;
-  if (comps < 1 || (bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8 && bpc != 16)) return false;
-  const size_t inRow = packedRowBytes(d.width, comps, bpc);
-  if (size < inRow * static_cast<size_t>(d.height)) return false;
+  m_bpc = d.bitsPerComponent;
+  if (comps < 1 || (m_bpc != 1 && m_bpc != 2 && m_bpc != 4 && m_bpc != 8 && m_bpc != 16)) return;
+  m_indexed = d.isIndexed();
+  m_inRow = pdfopt::packedRowBytes(d.width, comps, m_bpc);
+  m_samplesPerRow = static_cast<size_t>(d.width) * comps;
+  // Indexed: each possible sample mapped through /Decode once; others scaled to 0..255.
+  if (m_bpc <= 8) {
+    const int maxSample = (1 << m_bpc) - 1;
+    for (int s = 0; s <= maxSample; ++s) {
+      if (m_indexed) {
+        double v = s;
+        if (d.decode.size() >= 2) v = d.decode[0] + s * (d.decode[1] - d.decode[0]) / maxSample;
+        int idx = static_cast<int>(std::lround(v));
+        m_table[s] = static_cast<uint8_t>(std::clamp(idx, 0, std::max(0, d.colorSpace.hival)));
+      } else {
+        m_table[s] = static_cast<uint8_t>((s * 255 + maxSample / 2) / maxSample);
+      }
+    }
+  }
+  m_valid = true;
+}
 
-  out = PixelImage{};
+void RowUnpacker::unpack(const uint8_t* in, uint8_t* o) const {
+  switch (m_bpc) {
+    case 8:
+      if (m_indexed) {
+        for (size_t i = 0; i < m_samplesPerRow; ++i) o[i] = m_table[in[i]];
+      } else {
+        std::copy(in, in + m_samplesPerRow, o);
+      }
+      break;
+    case 16:
+      for (size_t i = 0; i < m_samplesPerRow; ++i) o[i] = in[2 * i];
+      break;
+    default: {
+      const int perByte = 8 / m_bpc;
+      const int mask = (1 << m_bpc) - 1;
+      for (size_t i = 0; i < m_samplesPerRow; ++i) {
+        int shift = 8 - m_bpc * (1 + static_cast<int>(i % perByte));
+        o[i] = m_table[(in[i / perByte] >> shift) & mask];
+      }
+      break;
+    }
+  }
+}
+
+PixelImage imageShell(const ImageDescription& d) {
+  PixelImage out;
   out.width = d.width;
   out.height = d.height;
-  out.components = comps;
+  out.components = d.components();
   if (d.imageMask) {
     out.model = PixelModel::Gray;
   } else {
@@ -38,51 +80,16 @@ bool unpackSamples(const ImageDescription& d, const uint8_t* data, size_t size, 
     }
     out.iccProfile = d.colorSpace.iccProfile;
   }
-  const size_t samplesPerRow = static_cast<size_t>(d.width) * comps;
-  out.samples.resize(samplesPerRow * d.height);
+  return out;
+}
 
-  // Indexed: map each possible sample through /Decode once.
-  const bool indexed = d.isIndexed();
-  const int maxSample = bpc == 16 ? 65535 : (1 << bpc) - 1;
-  uint8_t table[256];
-  if (bpc <= 8) {
-    for (int s = 0; s <= maxSample; ++s) {
-      if (indexed) {
-        double v = s;
-        if (d.decode.size() >= 2) v = d.decode[0] + s * (d.decode[1] - d.decode[0]) / maxSample;
-        int idx = static_cast<int>(std::lround(v));
-        table[s] = static_cast<uint8_t>(std::clamp(idx, 0, std::max(0, d.colorSpace.hival)));
-      } else {
-        table[s] = static_cast<uint8_t>((s * 255 + maxSample / 2) / maxSample);
-      }
-    }
-  }
-
-  for (int y = 0; y < d.height; ++y) {
-    const uint8_t* in = data + inRow * y;
-    uint8_t* o = out.samples.data() + samplesPerRow * y;
-    switch (bpc) {
-      case 8:
-        if (indexed) {
-          for (size_t i = 0; i < samplesPerRow; ++i) o[i] = table[in[i]];
-        } else {
-          std::copy(in, in + samplesPerRow, o);
-        }
-        break;
-      case 16:
-        for (size_t i = 0; i < samplesPerRow; ++i) o[i] = in[2 * i];
-        break;
-      default: {
-        const int perByte = 8 / bpc;
-        const int mask = (1 << bpc) - 1;
-        for (size_t i = 0; i < samplesPerRow; ++i) {
-          int shift = 8 - bpc * (1 + static_cast<int>(i % perByte));
-          o[i] = table[(in[i / perByte] >> shift) & mask];
-        }
-        break;
-      }
-    }
-  }
+bool unpackSamples(const ImageDescription& d, const uint8_t* data, size_t size, PixelImage& out) {
+  RowUnpacker rows(d);
+  if (!rows.valid() || size < rows.packedRowBytes() * static_cast<size_t>(d.height)) return false;
+  out = imageShell(d);
+  out.samples.resize(rows.samplesPerRow() * d.height);
+  for (int y = 0; y < d.height; ++y)
+    rows.unpack(data + rows.packedRowBytes() * y, out.samples.data() + rows.samplesPerRow() * y);
   return true;
 }
 

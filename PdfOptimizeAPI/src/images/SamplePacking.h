@@ -18,6 +18,27 @@ namespace pdfopt {
 // data is shorter than the dimensions need.
 bool unpackSamples(const ImageDescription& d, const uint8_t* data, size_t size, PixelImage& out);
 
+// Unpacks rows one at a time, as unpackSamples does, for data that arrives as a stream.
+class RowUnpacker {
+ public:
+  explicit RowUnpacker(const ImageDescription& d);
+  bool valid() const { return m_valid; }
+  size_t packedRowBytes() const { return m_inRow; }
+  size_t samplesPerRow() const { return m_samplesPerRow; }
+  void unpack(const uint8_t* packed, uint8_t* out) const;
+
+ private:
+  bool m_valid = false;
+  bool m_indexed = false;
+  int m_bpc = 8;
+  size_t m_inRow = 0;
+  size_t m_samplesPerRow = 0;
+  uint8_t m_table[256] = {};
+};
+
+// The PixelImage fields (size, model, palette) for an image of this description, without samples.
+PixelImage imageShell(const ImageDescription& d);
+
 // Bytes per packed row at the given depth.
 size_t packedRowBytes(int width, int components, int bitsPerComponent);
 

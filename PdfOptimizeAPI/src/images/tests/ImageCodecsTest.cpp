@@ -1,6 +1,7 @@
-// The pipeline's use of the codecs (scaled JPEG decoding, G4 bit convention) and its resamplers.
+// The pipeline's use of the codecs (scaled JPEG decoding, G4 bit convention) and the resamplers.
 #include "TestPdf.h"
 #include "images/ImageCodecs.h"
+#include "images/RowResampler.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ TEST(ImageCodecs, G4KeepsTheSampleBits) {
   EXPECT_FALSE(decodeCcittImage(*g4, params, 601, 400));  // /Columns must match the image
 }
 
-TEST(ImageCodecs, AreaResamplingAveragesBlocks) {
+TEST(RowResampler, AreaAveragesBlocks) {
   PixelImage image;
   image.width = 4;
   image.height = 2;
@@ -59,7 +60,7 @@ TEST(ImageCodecs, AreaResamplingAveragesBlocks) {
   for (uint8_t v : odd.samples) EXPECT_EQ(v, 77);
 }
 
-TEST(ImageCodecs, NearestResamplingKeepsOnlyExistingValues) {
+TEST(RowResampler, NearestKeepsOnlyExistingValues) {
   PixelImage indexed;
   indexed.width = 9;
   indexed.height = 9;
@@ -69,6 +70,24 @@ TEST(ImageCodecs, NearestResamplingKeepsOnlyExistingValues) {
   PixelImage small = resampleNearest(indexed, 4, 3);
   EXPECT_EQ(small.samples.size(), 12u);
   for (uint8_t v : small.samples) EXPECT_TRUE(v == 7 || v == 2);
+}
+
+TEST(RowResampler, RowsPushedOneByOneGiveTheWholeResultOnlyAtTheEnd) {
+  PixelImage source = testpdf::photo(101, 67, 3);
+  for (ResampleMode mode : {ResampleMode::Area, ResampleMode::Nearest}) {
+    RowResampler resampler(source, 40, 29, mode);
+    for (int y = 0; y + 1 < source.height; ++y) resampler.push(source.samples.data() + source.rowBytes() * y);
+    EXPECT_FALSE(resampler.complete());
+    resampler.push(source.samples.data() + source.rowBytes() * (source.height - 1));
+    ASSERT_TRUE(resampler.complete());
+    PixelImage out = resampler.take();
+    ASSERT_TRUE(out.valid());
+    EXPECT_EQ(out.width, 40);
+    EXPECT_EQ(out.height, 29);
+  }
+  RowResampler partial(source, 40, 29, ResampleMode::Area);
+  partial.push(source.samples.data());
+  EXPECT_FALSE(partial.take().valid());  // data that stops early gives no image
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 #include "images/ImageAnalysis.h"
 #include "images/ImageCodecs.h"
 #include "images/ImagePipeline.h"
+#include "images/RowResampler.h"
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <cstdlib>
 
 #include <fstream>
 #include <iterator>
@@ -27,6 +31,17 @@ std::string filterOf(QPDFObjectHandle image) {
 int intKey(QPDFObjectHandle image, const char* key) {
   QPDFObjectHandle v = image.getDict().getKey(key);
   return v.isInteger() ? static_cast<int>(v.getIntValue()) : -1;
+}
+
+// 1-bit rows of a 0/255 gray image, 1 for white.
+std::string packedBits(const PixelImage& gray) {
+  const size_t rowBytes = (gray.width + 7) / 8;
+  std::string bits(rowBytes * gray.height, '\0');
+  for (int y = 0; y < gray.height; ++y)
+    for (int x = 0; x < gray.width; ++x)
+      if (gray.samples[static_cast<size_t>(y) * gray.width + x])
+        bits[y * rowBytes + x / 8] |= static_cast<char>(0x80 >> (x % 8));
+  return bits;
 }
 
 class ImagePipelineTest : public testing::Test {
@@ -72,19 +87,49 @@ TEST_F(ImagePipelineTest, PhotoAt600PpiDrawnAtHalfSizeIsDownsampledToJpeg) {
   EXPECT_FALSE(image.getDict().hasKey("/DecodeParms"));
 }
 
-TEST_F(ImagePipelineTest, ProfileResolutionWithEqualThreshold) {
-  // The engine sets resolution and threshold alike; 200 ppi is over 144 and comes down to it.
-  Options options;
-  for (Downsampling* d : {&options.color, &options.monochrome, &options.bitonal, &options.other})
+// Which size an image ends up at, for the library's defaults and for a profile that sets every
+// resolution and threshold to 144 as the engine does.
+TEST(ImagePipeline, ResolutionChoices) {
+  Options profile;
+  for (Downsampling* d : {&profile.color, &profile.monochrome, &profile.bitonal, &profile.other})
     *d = {144, 144};
-  PixelImage photo = testpdf::photo(400, 400, 3);
-  QPDFObjectHandle image =
-      testpdf::addImage(pdf, 400, 400, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
-                        testpdf::flate(testpdf::bytes(photo)), "/FlateDecode");
-  testpdf::drawImage(pdf, image, 72, 72, 144, 144);
-  testpdf::addUse(uses, image, 144, 144);
-  optimize(options);
-  EXPECT_EQ(intKey(image, "/Width"), 288);
+  struct Case {
+    const char* what;
+    bool bitonal;
+    int pixels;  // width and height
+    bool useProfile;
+    int expectedWidth;
+  } cases[] = {
+      {"200 ppi over 144 comes down", false, 400, true, 288},
+      {"150 ppi is within a tenth of 144: left alone", false, 300, true, 300},
+      {"240 ppi over the default threshold of 225", false, 480, false, 300},
+      {"220 ppi under the default threshold", false, 440, false, 440},
+      {"bitonal 600 ppi keeps twice the colour resolution", true, 1200, true, 576},
+      {"bitonal 300 ppi is within a tenth of 288", true, 600, true, 600},
+      {"bitonal 600 ppi with the defaults goes to 300", true, 1200, false, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QPDF pdf;
+    testpdf::startDocument(pdf);
+    QPDFObjectHandle image;
+    if (c.bitonal) {
+      PixelImage page = testpdf::scan(c.pixels, c.pixels);
+      std::string bits = packedBits(page);
+      image = testpdf::addImage(pdf, c.pixels, c.pixels, "<< /ColorSpace /DeviceGray /BitsPerComponent 1 >>",
+                                testpdf::flate(bits), "/FlateDecode");
+    } else {
+      image = testpdf::addImage(pdf, c.pixels, c.pixels, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                                testpdf::flate(testpdf::bytes(testpdf::photo(c.pixels, c.pixels, 3))),
+                                "/FlateDecode");
+    }
+    testpdf::drawImage(pdf, image, 36, 36, 144, 144);  // two inches
+    ImageUseMap uses;
+    testpdf::addUse(uses, image, 144, 144);
+    std::string error;
+    ASSERT_TRUE(optimizeImagesWithThreads(pdf, c.useProfile ? profile : Options{}, uses, nullptr, &error, 1));
+    EXPECT_EQ(intKey(image, "/Width"), c.expectedWidth);
+  }
 }
 
 TEST_F(ImagePipelineTest, LargestDrawingDecidesTheResolution) {
@@ -133,11 +178,7 @@ TEST_F(ImagePipelineTest, ScreenshotBecomesIndexedFlateAndRendersIdentically) {
 }
 
 TEST_F(ImagePipelineTest, BitonalScanBecomesG4) {
-  PixelImage page = testpdf::scan(1700, 1100);
-  std::string bits((1700 + 7) / 8 * 1100, '\0');
-  for (int y = 0; y < 1100; ++y)
-    for (int x = 0; x < 1700; ++x)
-      if (page.samples[y * 1700 + x]) bits[y * 213 + x / 8] |= static_cast<char>(0x80 >> (x % 8));
+  std::string bits = packedBits(testpdf::scan(1700, 1100));
   QPDFObjectHandle image =
       testpdf::addImage(pdf, 1700, 1100, "<< /ColorSpace /DeviceGray /BitsPerComponent 1 >>",
                         testpdf::flate(bits), "/FlateDecode");
@@ -150,11 +191,7 @@ TEST_F(ImagePipelineTest, BitonalScanBecomesG4) {
 }
 
 TEST_F(ImagePipelineTest, ImageMaskKeepsItsDecodeThroughG4) {
-  PixelImage page = testpdf::scan(800, 400);
-  std::string bits(100 * 400, '\0');
-  for (int y = 0; y < 400; ++y)
-    for (int x = 0; x < 800; ++x)
-      if (page.samples[y * 800 + x]) bits[y * 100 + x / 8] |= static_cast<char>(0x80 >> (x % 8));
+  std::string bits = packedBits(testpdf::scan(800, 400));
   QPDFObjectHandle image = testpdf::addImage(pdf, 800, 400, "<< /ImageMask true /Decode [1 0] >>",
                                              testpdf::flate(bits), "/FlateDecode");
   testpdf::drawImage(pdf, image, 0, 0, 576, 288);
@@ -284,6 +321,82 @@ TEST(ImagePipeline, ParallelRunGivesTheSameDocumentAsASerialOne) {
     outputs[run].assign(std::istreambuf_iterator<char>(in), {});
   }
   EXPECT_EQ(outputs[0], outputs[1]);
+}
+
+TEST(ImagePipeline, LargeImageIsResampledWhileDecodedWithTheSameResult) {
+  // 19.8 MB of samples: over the size that is resampled as qpdf decodes it. A cheap pattern with
+  // detail in every direction is enough to show that both paths give the same pixels.
+  PixelImage photo = testpdf::photo(3, 3, 3);
+  photo.width = 3000;
+  photo.height = 2200;
+  photo.samples.resize(size_t{3000} * 2200 * 3);
+  for (size_t i = 0; i < photo.samples.size(); ++i)
+    photo.samples[i] =
+        static_cast<uint8_t>((i % 9000) / 40 + (i / 9000) / 10 + ((i * 2654435761u) >> 26 & 31));
+  QPDF pdf;
+  testpdf::startDocument(pdf);
+  QPDFObjectHandle image =
+      testpdf::addImage(pdf, 3000, 2200, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                        testpdf::flate(testpdf::bytes(photo)), "/FlateDecode");
+  testpdf::drawImage(pdf, image, 0, 0, 720, 528);  // 300 ppi
+  ImageUseMap uses;
+  testpdf::addUse(uses, image, 720, 528);
+  Options lossless;
+  lossless.continuousCompressions = (1 << kFlate) | (1 << kKeepExisting);
+  lossless.reduceColorComplexity = false;
+  std::string error;
+  ASSERT_TRUE(optimizeImagesWithThreads(pdf, lossless, uses, nullptr, &error, 2));
+  ASSERT_EQ(intKey(image, "/Width"), 1500);
+  auto data = image.getStreamData(qpdf_dl_generalized);
+  PixelImage expected = resampleArea(photo, 1500, 1100);
+  ASSERT_EQ(data->getSize(), expected.samples.size());
+  EXPECT_TRUE(std::equal(expected.samples.begin(), expected.samples.end(), data->getBuffer()));
+}
+
+// Real files with JPEG 2000, JBIG2 and encrypted streams, brought down to a low resolution so that
+// every image has to be decoded; the result must look like the input at that resolution.
+TEST(ImagePipeline, CorpusImagesThatNeedTheirDecoders) {
+  const char* corpus = std::getenv("VINDORAX_CORPUS_DIR");
+  if (!corpus) GTEST_SKIP() << "no corpus";
+  struct Case {
+    const char* file;
+    const char* password;
+    float resolution;
+    const char* expectedFilter;
+  } cases[] = {{"fc-balloon-jp2k.pdf", "", 36, "/DCTDecode"},
+               {"ocrmypdf-linn.pdf", "", 50, "/CCITTFaxDecode"},
+               {"pdfjs-issue3371.pdf", "ELXRTQWS", 20, ""}};
+  testpdf::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string input = std::string(corpus) + "/" + c.file;
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processFile(input.c_str(), c.password);
+    Options options;
+    for (Downsampling* d : {&options.color, &options.monochrome, &options.bitonal, &options.other})
+      *d = {c.resolution, c.resolution};
+    ImageUseMap uses = collectImageUses(pdf);
+    ImagePipelineStats stats;
+    std::string error;
+    ASSERT_TRUE(optimizeImagesWithThreads(pdf, options, uses, &stats, &error, 2)) << error;
+    EXPECT_GT(stats.imagesDownsampled, 0);
+    if (*c.expectedFilter) {
+      for (const auto& [og, use] : uses) EXPECT_EQ(filterOf(pdf.getObject(og)), c.expectedFilter);
+    }
+    std::string output = dir.path("out.pdf");
+    {
+      QPDFWriter writer(pdf, output.c_str());
+      writer.setPreserveEncryption(false);
+      writer.write();
+    }
+    EXPECT_EQ(testpdf::qpdfCheck(output), 0);
+    // Seen at the resolution it was brought to, the page looks as it did.
+    int dpi = static_cast<int>(c.resolution);
+    PixelImage before = testpdf::render(input, dpi, c.password), after = testpdf::render(output, dpi);
+    ASSERT_TRUE(before.valid() && after.valid());
+    EXPECT_GE(lumaSsim(before, after), 0.9);
+  }
 }
 
 }  // namespace

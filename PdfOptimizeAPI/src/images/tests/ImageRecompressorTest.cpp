@@ -3,6 +3,7 @@
 #include "images/ImageAnalysis.h"
 #include "images/ImageCodecs.h"
 #include "images/ImageRecompressor.h"
+#include "images/RowResampler.h"
 #include "images/SamplePacking.h"
 
 #include <gtest/gtest.h>

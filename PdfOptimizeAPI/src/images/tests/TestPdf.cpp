@@ -225,10 +225,11 @@ int qpdfCheck(const std::string& path) {
   return runCommand("qpdf --check " + shellQuoted(path) + " >/dev/null 2>&1");
 }
 
-PixelImage render(const std::string& path, int dpi) {
+PixelImage render(const std::string& path, int dpi, const std::string& password) {
   std::string base = path + "-render";
-  std::string command = "pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 -singlefile " + shellQuoted(path) +
-                        " " + shellQuoted(base) + " 2>/dev/null";
+  std::string command = "pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 -singlefile " +
+                        (password.empty() ? std::string() : "-upw " + shellQuoted(password) + " ") +
+                        shellQuoted(path) + " " + shellQuoted(base) + " 2>/dev/null";
   if (runCommand(command) != 0) return {};
   std::ifstream in(base + ".ppm", std::ios::binary);
   std::string magic;

@@ -46,7 +46,7 @@ void write(QPDF& pdf, const std::string& path);
 // Exit status of `qpdf --check`: 0 clean, 3 warnings, 2 errors.
 int qpdfCheck(const std::string& path);
 // Page 1 rendered with pdftoppm at dpi, as RGB.
-pdfopt::PixelImage render(const std::string& path, int dpi);
+pdfopt::PixelImage render(const std::string& path, int dpi, const std::string& password = "");
 
 std::string flate(const std::string& data);
 std::string bytes(const pdfopt::PixelImage& image);
