@@ -1,0 +1,262 @@
+// Helpers of the document-model tests.
+#include "DocumentTestSupport.h"
+
+#include <model/CompressedPDFFile.h>
+#include <model/CompressionProfile.h>
+#include <model/OriginalPDFFile.h>
+#include <model/ProfileStore.h>
+#include <model/Settings.h>
+
+#include <engine/PDFCompressor.h>
+#include <engine/PDFImageListCreator.h>
+#include <engine/PDFInfoDicExtractor.h>
+
+#include <platform/NotificationCenter.h>
+#include <platform/UserDefaults.h>
+
+#include <PdfOptimizeRecording.h>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <QThreadPool>
+
+namespace doctest {
+
+namespace {
+
+QByteArray buildPdf(const FixtureOptions& options, size_t padding) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFObjectHandle font = QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  for (int i = 0; i < options.pages; ++i) {
+    const std::string content = "BT /F1 24 Tf 72 700 Td (Page " + std::to_string(i + 1) + ") Tj ET";
+    QPDFObjectHandle contents = QPDFObjectHandle::newStream(&pdf, content);
+    QPDFObjectHandle page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>");
+    page.replaceKey("/Contents", contents);
+    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+    QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
+    fonts.replaceKey("/F1", font);
+    resources.replaceKey("/Font", fonts);
+    page.replaceKey("/Resources", resources);
+    const int annotations =
+        i < static_cast<int>(options.annotationsPerPage.size()) ? options.annotationsPerPage[i] : 0;
+    if (annotations > 0) {
+      QPDFObjectHandle array = QPDFObjectHandle::newArray();
+      for (int a = 0; a < annotations; ++a)
+        array.appendItem(pdf.makeIndirectObject(
+            QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Text /Rect [" + std::to_string(72 + 30 * a) +
+                                    " 600 " + std::to_string(92 + 30 * a) + " 620] /Contents (note) >>")));
+      page.replaceKey("/Annots", array);
+    }
+    pdf.addPage(pdf.makeIndirectObject(page), false);
+  }
+  QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
+  for (const auto& [key, value] : options.info)
+    info.replaceKey("/" + key, QPDFObjectHandle::newUnicodeString(value));
+  if (!options.keywordList.empty()) {
+    QPDFObjectHandle list = QPDFObjectHandle::newArray();
+    for (const std::string& keyword : options.keywordList)
+      list.appendItem(QPDFObjectHandle::newUnicodeString(keyword));
+    info.replaceKey("/Keywords", list);
+  }
+  pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(info));
+  if (padding > 0) {
+    QPDFObjectHandle filler = QPDFObjectHandle::newStream(&pdf, std::string(padding, 'x'));
+    pdf.getRoot().replaceKey("/VindoraxTestPadding", filler);
+  }
+
+  QPDFWriter writer(pdf);
+  writer.setOutputMemory();
+  writer.setStaticID(true);
+  writer.setStaticAesIV(true);
+  writer.setCompressStreams(false);
+  writer.setStreamDataMode(qpdf_s_uncompress);
+  switch (options.protection) {
+    case Protection::none:
+      break;
+    case Protection::ownerRestrictsPrinting:
+      writer.setR6EncryptionParameters("", "owner", true, true, true, true, true, true, qpdf_r3p_none, true);
+      break;
+    case Protection::userPassword:
+      writer.setR6EncryptionParameters("secret", "owner", true, true, true, true, true, true, qpdf_r3p_full,
+                                       true);
+      break;
+  }
+  writer.write();
+  std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+  return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
+                    static_cast<qsizetype>(buffer->getSize()));
+}
+
+QString stateName(const model::CompressedPDFFile* variant) {
+  return variant ? model::caseName(variant->state()) : QStringLiteral("?");
+}
+
+}  // namespace
+
+bool writeFixturePdf(const QString& path, const FixtureOptions& options) {
+  QByteArray bytes;
+  try {
+    bytes = buildPdf(options, 0);
+    if (options.exactSize > 0) {
+      // The size grows by one byte per padding byte, apart from the digits of the stream length.
+      size_t padding = 1;
+      for (int round = 0; round < 8; ++round) {
+        bytes = buildPdf(options, padding);
+        const qint64 missing = options.exactSize - bytes.size();
+        if (missing == 0) break;
+        if (static_cast<qint64>(padding) + missing < 1) {
+          ADD_FAILURE() << "fixture too large for " << options.exactSize << " bytes";
+          return false;
+        }
+        padding = static_cast<size_t>(static_cast<qint64>(padding) + missing);
+      }
+      if (bytes.size() != options.exactSize) {
+        ADD_FAILURE() << "fixture of " << bytes.size() << " bytes instead of " << options.exactSize;
+        return false;
+      }
+    }
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "qpdf: " << e.what();
+    return false;
+  }
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    ADD_FAILURE() << "cannot write " << path.toStdString();
+    return false;
+  }
+  return true;
+}
+
+NotificationRecorder::NotificationRecorder() {
+  auto& center = platform::NotificationCenter::defaultCenter();
+  const std::pair<const char*, const char*> names[] = {
+      {model::RVCompressionStateHasChangedNotification, "state"},
+      {model::RVCompressionHasStartedNotification, "started"},
+      {model::RVCompressionHasBeenSuccessfullNotification, "success"},
+  };
+  for (const auto& [notification, label] : names) {
+    const QString shortName = QString::fromLatin1(label);
+    center.addObserver(QString::fromLatin1(notification), &m_context, [this, shortName](QObject* object) {
+      auto* variant = qobject_cast<model::CompressedPDFFile*>(object);
+      m_events.append(
+          Event{shortName, variant ? profileTitle(variant) : QStringLiteral("?"), stateName(variant)});
+    });
+  }
+}
+
+NotificationRecorder::~NotificationRecorder() {
+  platform::NotificationCenter::defaultCenter().removeObservers(&m_context);
+}
+
+QStringList NotificationRecorder::texts() const {
+  QStringList list;
+  for (const Event& event : m_events) list.append(event.text());
+  return list;
+}
+
+int NotificationRecorder::count(const QString& name) const {
+  return static_cast<int>(
+      std::count_if(m_events.begin(), m_events.end(), [&](const Event& e) { return e.name == name; }));
+}
+
+Harness::Harness() {
+  EXPECT_TRUE(m_scratch.isValid());
+  platform::UserDefaults::resetSharedInstances();
+  QFile::remove(platform::UserDefaults::standard().path());
+  platform::UserDefaults::resetSharedInstances();
+  model::registerDefaultSettings();
+  PdfOptimizeRecordingReset();
+  model::setCompressionsSinceLastNotification(0);
+  m_context =
+      std::make_unique<model::ProfileStoreContext>(m_scratch.filePath(QStringLiteral("profiles.sqlite")));
+  EXPECT_TRUE(model::createFactoryProfiles(*m_context).ok);
+  m_clock = std::make_unique<platform::TestClock>();
+}
+
+Harness::~Harness() {
+  settleAll(std::chrono::seconds(60));
+  m_clock.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  m_context.reset();
+  PdfOptimizeRecordingReset();
+}
+
+QList<model::CompressionProfile*> Harness::profiles() const {
+  return m_context->fetchProfiles();
+}
+
+QString Harness::writePdf(const QString& name, const FixtureOptions& options) {
+  const QString file = path(name);
+  EXPECT_TRUE(writeFixturePdf(file, options));
+  return file;
+}
+
+std::unique_ptr<model::OriginalPDFFile> Harness::addOriginal(const QString& file, bool waitForCopy) {
+  auto original = std::make_unique<model::OriginalPDFFile>(QUrl::fromLocalFile(file), m_context.get());
+  if (waitForCopy) {
+    model::OriginalPDFFile* raw = original.get();
+    EXPECT_TRUE(
+        settle([raw] { return raw->hasFinishedCopyingFileToTempURLInBackground() || raw->copyHasFailed(); }));
+  }
+  return original;
+}
+
+bool Harness::settle(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {
+  QElapsedTimer timer;
+  timer.start();
+  while (true) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (predicate()) return true;
+    if (timer.elapsed() > timeout.count()) return false;
+    m_clock->advance(0.05);
+    if (predicate()) return true;
+    QThread::usleep(200);
+  }
+}
+
+bool Harness::settleAll(std::chrono::milliseconds timeout) {
+  const auto idle = [this] {
+    return engine::PDFCompressor::shared().compressionQueue()->activeThreadCount() == 0 &&
+           model::PDFFile::sharedFileOperationQueue()->activeThreadCount() == 0 &&
+           engine::PDFInfoDicExtractor::documentInformationQueue()->activeThreadCount() == 0 &&
+           engine::PDFImageListCreator::shared().listCreationQueue()->activeThreadCount() == 0 &&
+           m_clock->pendingCount() == 0;
+  };
+  // Idle twice in a row: a task that just finished may have posted more work.
+  int quietRounds = 0;
+  return settle(
+      [&] {
+        quietRounds = idle() ? quietRounds + 1 : 0;
+        return quietRounds >= 3;
+      },
+      timeout);
+}
+
+QString profileTitle(const model::CompressedPDFFile* variant) {
+  if (!variant || !variant->compressionProfile()) return QStringLiteral("?");
+  return variant->compressionProfile()->title().section(QLatin1Char(' '), 0, 0);
+}
+
+std::vector<model::CompressionState> states(const model::OriginalPDFFile& original) {
+  std::vector<model::CompressionState> result;
+  for (const model::CompressedPDFFile* variant : original.compressedFiles())
+    result.push_back(variant->state());
+  return result;
+}
+
+}  // namespace doctest

@@ -1,0 +1,108 @@
+// Helpers of the document-model tests: fixture PDFs built with qpdf, a harness with a fake clock
+// and a profile store, and a recorder of the model's notifications.
+#pragma once
+
+#include <model/CompressionState.h>
+#include <model/ProfileStoreContext.h>
+
+#include <platform/MainQueue.h>
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace model {
+class CompressedPDFFile;
+class CompressionProfile;
+class OriginalPDFFile;
+}  // namespace model
+
+namespace doctest {
+
+enum class Protection {
+  none,
+  ownerRestrictsPrinting,  // opens without a password, printing not allowed
+  userPassword,            // needs the open password "secret" (owner password "owner")
+};
+
+struct FixtureOptions {
+  int pages = 1;
+  qint64 exactSize = 0;                     // when > 0 the file is padded to exactly this many bytes
+  std::map<std::string, std::string> info;  // Info entries by name, e.g. {"Title", "Report"}
+  std::vector<std::string> keywordList;     // written as an array under /Keywords when not empty
+  std::vector<int> annotationsPerPage;      // text annotations per page (missing pages: none)
+  Protection protection = Protection::none;
+};
+
+// Writes a PDF of US Letter pages; returns false (with a test failure) when qpdf fails.
+bool writeFixturePdf(const QString& path, const FixtureOptions& options = {});
+
+// One posted notification, with the state its variant had at that moment.
+struct Event {
+  QString name;     // "state", "started" or "success"
+  QString profile;  // title of the variant's profile, or "?"
+  QString state;    // case name of the variant's state then
+  QString text() const { return name + QLatin1Char(':') + profile + QLatin1Char(':') + state; }
+};
+
+// Records the three notifications of the variants while it lives.
+class NotificationRecorder {
+ public:
+  NotificationRecorder();
+  ~NotificationRecorder();
+  const QList<Event>& events() const { return m_events; }
+  QStringList texts() const;
+  int count(const QString& name) const;
+  void clear() { m_events.clear(); }
+
+ private:
+  QObject m_context;
+  QList<Event> m_events;
+};
+
+// A fresh profile store with the factory profiles ("Medium", "Strong", "Light" in rank order),
+// the registered settings with the given changes, a fake clock, a reset recording library and a
+// scratch folder. Waits for every queue of the model when it goes away.
+class Harness {
+ public:
+  Harness();
+  ~Harness();
+
+  model::ProfileStoreContext& context() { return *m_context; }
+  platform::TestClock& clock() { return *m_clock; }
+  QString path(const QString& name) const { return m_scratch.filePath(name); }
+  QList<model::CompressionProfile*> profiles() const;
+
+  // A fixture PDF at path(name) (its folder made when missing).
+  QString writePdf(const QString& name, const FixtureOptions& options = {});
+  // A new original for the file, with its working copy made (waits for the copy's completion).
+  std::unique_ptr<model::OriginalPDFFile> addOriginal(const QString& file, bool waitForCopy = true);
+
+  // Runs events and the fake clock (in steps of 50 ms fake time) until predicate() holds, or
+  // until timeout of real time has passed; returns predicate().
+  bool settle(const std::function<bool()>& predicate,
+              std::chrono::milliseconds timeout = std::chrono::seconds(60));
+  // Until every queue of the model is idle and the clock has nothing left to run.
+  bool settleAll(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+ private:
+  QTemporaryDir m_scratch;
+  std::unique_ptr<model::ProfileStoreContext> m_context;
+  std::unique_ptr<platform::TestClock> m_clock;
+};
+
+// Title of a variant's profile ("Medium Compression" ...).
+QString profileTitle(const model::CompressedPDFFile* variant);
+// The states of an original's variants in rank order.
+std::vector<model::CompressionState> states(const model::OriginalPDFFile& original);
+
+}  // namespace doctest
