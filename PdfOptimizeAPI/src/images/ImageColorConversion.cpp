@@ -246,7 +246,9 @@ bool convertPixels(Kind kind, const ColorSpaceInfo& space, bool icc, const uint8
         if (target == ColorConversion::Cmyk) {
           std::copy(p, p + 4, out);
         } else if (target == ColorConversion::Gray) {
-          out[0] = clamp8(255 - std::min(255.0, 0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2] + p[3]));
+          // Through the same RGB a reader shows, so the gray matches what was seen.
+          cmykToRgb(p, rgb);
+          out[0] = rgbToGray(rgb);
         } else {
           cmykToRgb(p, rgb);
           std::copy(rgb, rgb + 3, out);

@@ -9,6 +9,8 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <lcms2.h>
+
 #include <cstdlib>
 
 #include <fstream>
@@ -272,26 +274,133 @@ TEST_F(ImagePipelineTest, LosslessIndexedAndLowDepthImages) {
   EXPECT_EQ(indexed.getDict().getKey("/ColorSpace").getArrayItem(2).getIntValue(), 3);
 }
 
-TEST_F(ImagePipelineTest, MalformedImagesAreLeftAlone) {
-  QPDFObjectHandle shortData = testpdf::addImage(
-      pdf, 100, 100, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>", std::string(500, 'x'));
-  QPDFObjectHandle badFlate =
-      testpdf::addImage(pdf, 100, 100, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
-                        std::string(500, 'y'), "/FlateDecode");
-  QPDFObjectHandle badJpeg =
-      testpdf::addImage(pdf, 1000, 1000, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
-                        std::string("\xFF\xD8\xFF\xC0 junk", 10), "/DCTDecode");
-  QPDFObjectHandle noSpace =
-      testpdf::addImage(pdf, 10, 10, "<< /BitsPerComponent 8 >>", std::string(100, 'z'));
-  for (QPDFObjectHandle image : {shortData, badFlate, badJpeg, noSpace}) {
-    std::string before = rawData(image);
-    testpdf::addUse(uses, image, 10, 10);
-    ImagePipelineStats stats;
-    std::string error;
+// Broken dictionaries and data, drawn far above every threshold so that each one would be
+// decoded and resampled if it could be: each stays as it was, and nothing crashes.
+TEST(ImagePipeline, MalformedImagesAreLeftAlone) {
+  const std::string junk(600, 'x');
+  struct Case {
+    const char* what;
+    int width, height;
+    const char* dictionary;
+    std::string data;
+    const char* filter;
+  } cases[] = {
+      {"short samples", 100, 100, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>", junk, ""},
+      {"bad Flate", 100, 100, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>", junk, "/FlateDecode"},
+      {"bad JPEG", 1000, 1000, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+       std::string("\xFF\xD8\xFF\xC0 junk", 10), "/DCTDecode"},
+      {"bad JPEG 2000", 400, 400, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>", junk, "/JPXDecode"},
+      {"bad JBIG2", 800, 800, "<< /ColorSpace /DeviceGray /BitsPerComponent 1 >>", junk, "/JBIG2Decode"},
+      {"bad CCITT", 800, 800,
+       "<< /ColorSpace /DeviceGray /BitsPerComponent 1 /DecodeParms << /K -1 /Columns 800 /Rows 800 >> >>",
+       junk, "/CCITTFaxDecode"},
+      {"no colour space", 10, 10, "<< /BitsPerComponent 8 >>", junk, ""},
+      {"odd depth", 10, 10, "<< /ColorSpace /DeviceGray /BitsPerComponent 3 >>", junk, ""},
+      {"16-bit palette", 10, 10,
+       "<< /ColorSpace [/Indexed /DeviceRGB 1 <000000FFFFFF>] /BitsPerComponent 16 >>", junk, ""},
+      {"palette past 255", 10, 10, "<< /ColorSpace [/Indexed /DeviceRGB 999 <000000>] /BitsPerComponent 8 >>",
+       junk, ""},
+      {"unknown space", 10, 10, "<< /ColorSpace [/Whatever 3] /BitsPerComponent 8 >>", junk, ""},
+      {"ICC without /N", 10, 10, "<< /ColorSpace [/ICCBased << >>] /BitsPerComponent 8 >>", junk, ""},
+      {"negative size", -5, 10, "<< /ColorSpace /DeviceGray /BitsPerComponent 8 >>", junk, ""},
+      {"giant size", 1 << 20, 1 << 20, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>", junk,
+       "/FlateDecode"},
+      {"unknown filter", 100, 100, "<< /ColorSpace /DeviceGray /BitsPerComponent 8 >>", junk, "/Crypt42"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QPDF pdf;
     pdf.setSuppressWarnings(true);
-    EXPECT_TRUE(optimizeImagesWithThreads(pdf, Options{}, uses, &stats, &error, 2));
-    EXPECT_EQ(rawData(image), before);
+    testpdf::startDocument(pdf);
+    QPDFObjectHandle image = testpdf::addImage(pdf, c.width, c.height, c.dictionary, c.data, c.filter);
+    testpdf::drawImage(pdf, image, 0, 0, 10, 10);
+    ImageUseMap uses;
+    ImageUse use;
+    use.image = image.getObjGen();
+    use.firstPage = 1;
+    use.effectiveDpi = 5000;
+    use.drawings.push_back(ImageDrawing{1, 2, 2});
+    uses[use.image] = use;
+    const std::string before = rawData(image);
+    const std::string dictionary = image.getDict().unparse();
+    for (ColorConversion conversion : {ColorConversion::Keep, ColorConversion::Gray}) {
+      Options options;
+      options.colorConversion = conversion;
+      options.forceRecompression = true;
+      std::string error;
+      EXPECT_TRUE(optimizeImagesWithThreads(pdf, options, uses, nullptr, &error, 2)) << error;
+      EXPECT_EQ(rawData(image), before);
+      EXPECT_EQ(image.getDict().unparse(), dictionary);
+    }
   }
+}
+
+TEST(ImagePipeline, BrokenSoftMaskEntryLeavesTheMaskAlone) {
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  testpdf::startDocument(pdf);
+  QPDFObjectHandle image =
+      testpdf::addImage(pdf, 400, 400, "<< /ColorSpace /DeviceGray /BitsPerComponent 8 /SMask 7 >>",
+                        testpdf::flate(testpdf::bytes(testpdf::photo(400, 400, 1))), "/FlateDecode");
+  testpdf::drawImage(pdf, image, 0, 0, 72, 72);
+  ImageUseMap uses;
+  testpdf::addUse(uses, image, 72, 72);
+  std::string error;
+  EXPECT_TRUE(optimizeImagesWithThreads(pdf, Options{}, uses, nullptr, &error, 2));
+  EXPECT_EQ(intKey(image, "/Width"), 150);  // the image itself is fine and is downsampled
+  EXPECT_EQ(image.getDict().getKey("/SMask").getIntValue(), 7);
+}
+
+// Colour conversion through lcms2 for an ICC-based image, and the device formulas for CMYK: the
+// page keeps its look.
+TEST_F(ImagePipelineTest, ColourConversionKeepsTheLook) {
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(srgb, nullptr, &size);
+  std::string profile(size, '\0');
+  cmsSaveProfileToMem(srgb, profile.data(), &size);
+  cmsCloseProfile(srgb);
+  QPDFObjectHandle icc = pdf.newStream(profile);
+  icc.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(3));
+  QPDFObjectHandle rgb =
+      testpdf::addImage(pdf, 300, 200, "<< /BitsPerComponent 8 >>",
+                        testpdf::flate(testpdf::bytes(testpdf::photo(300, 200, 3))), "/FlateDecode");
+  QPDFObjectHandle space = QPDFObjectHandle::newArray();
+  space.appendItem(QPDFObjectHandle::newName("/ICCBased"));
+  space.appendItem(icc);
+  rgb.getDict().replaceKey("/ColorSpace", space);
+  QPDFObjectHandle cmyk =
+      testpdf::addImage(pdf, 300, 200, "<< /ColorSpace /DeviceCMYK /BitsPerComponent 8 >>",
+                        testpdf::flate(testpdf::bytes(testpdf::photo(300, 200, 4, 3))), "/FlateDecode");
+  testpdf::drawImage(pdf, rgb, 20, 400, 300, 200);
+  testpdf::drawImage(pdf, cmyk, 20, 100, 300, 200);
+  testpdf::addUse(uses, rgb, 300, 200);
+  testpdf::addUse(uses, cmyk, 300, 200);
+  Options toGray;
+  toGray.colorConversion = ColorConversion::Gray;
+  ImagePipelineStats stats = optimize(toGray, 0.97);
+  EXPECT_EQ(stats.imagesConverted, 2);
+  EXPECT_EQ(rgb.getDict().getKey("/ColorSpace").getName(), "/DeviceGray");
+  EXPECT_EQ(cmyk.getDict().getKey("/ColorSpace").getName(), "/DeviceGray");
+}
+
+TEST_F(ImagePipelineTest, CmykToRgbLooksAsTheReaderShowedIt) {
+  QPDFObjectHandle cmyk =
+      testpdf::addImage(pdf, 300, 200, "<< /ColorSpace /DeviceCMYK /BitsPerComponent 8 >>",
+                        testpdf::flate(testpdf::bytes(testpdf::photo(300, 200, 4, 3))), "/FlateDecode");
+  testpdf::drawImage(pdf, cmyk, 20, 100, 300, 200);
+  testpdf::addUse(uses, cmyk, 300, 200);
+  Options toRgb;
+  toRgb.colorConversion = ColorConversion::Rgb;
+  optimize(toRgb, 0.97);
+  EXPECT_EQ(cmyk.getDict().getKey("/ColorSpace").getName(), "/DeviceRGB");
+  // Colours, not just structure: the rendered pixels stay close.
+  PixelImage before = testpdf::render(dir.path("before.pdf"), 50),
+             after = testpdf::render(dir.path("after.pdf"), 50);
+  ASSERT_EQ(before.samples.size(), after.samples.size());
+  double error = 0;
+  for (size_t i = 0; i < before.samples.size(); ++i) error += std::abs(before.samples[i] - after.samples[i]);
+  EXPECT_LT(error / before.samples.size(), 4.0);
 }
 
 TEST(ImagePipeline, ParallelRunGivesTheSameDocumentAsASerialOne) {
