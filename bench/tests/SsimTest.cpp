@@ -99,6 +99,19 @@ TEST(SsimTest, UniformPagesFollowTheLuminanceTerm) {
   }
 }
 
+// Inverted contrast with equal means leaves only the structure term: (C2 - 2v) / (C2 + 2v), v the
+// variance 127.5^2 and C2 = 58.5225.
+TEST(SsimTest, InvertedContrastScoresNegative) {
+  Raster a = filled(4, 1, 1, 0);
+  Raster b = filled(4, 1, 1, 0);
+  a.samples = {0, 255, 0, 255};
+  b.samples = {255, 0, 255, 0};
+  const double v = 127.5 * 127.5;
+  const SsimResult r = ssim(a, b);
+  ASSERT_TRUE(r.error.empty());
+  EXPECT_NEAR(r.value, (58.5225 - 2 * v) / (58.5225 + 2 * v), 1e-9);
+}
+
 TEST(SsimTest, FallsAsDistortionGrowsAndIsSymmetric) {
   const Raster a = pattern(80, 60, 3);
   double previous = 1.0;
