@@ -75,7 +75,7 @@ std::optional<std::string> pngFilterRows(ByteView packed, int columns, int color
   return text(result.value);
 }
 
-std::optional<std::string> ccittG4Compress(const std::string& packed, int width, int height) {
+std::optional<std::string> ccittG4Compress(ByteView packed, int width, int height) {
   BitImage image;
   image.width = width;
   image.height = height;

@@ -40,7 +40,7 @@ std::optional<std::string> pngFilterRows(ByteView packed, int columns, int color
 
 // CCITT Group 4 data for packed 1-bit rows; decoding it with /K -1 and the default /BlackIs1
 // false gives the same bits back.
-std::optional<std::string> ccittG4Compress(const std::string& packed, int width, int height);
+std::optional<std::string> ccittG4Compress(ByteView packed, int width, int height);
 
 // Decoders for stored formats that are only opened to downsample or convert. Results hold the
 // samples the PDF filter would produce (JBIG2 and CCITT: Gray, 0 or 255).

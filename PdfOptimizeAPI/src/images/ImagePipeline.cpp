@@ -36,7 +36,7 @@ constexpr size_t kPixelBudget = size_t{64} << 20;
 constexpr size_t kStreamAbove = size_t{16} << 20;
 // Larger images that keep their size are left as they are: decoding them whole would take more
 // memory than a job may use.
-constexpr size_t kMaxWholeDecode = size_t{160} << 20;
+constexpr size_t kMaxWholeDecode = size_t{64} << 20;
 
 // Receives decoded stream data from qpdf and feeds whole rows to a resampler.
 class ResamplingSink : public Pipeline {
@@ -205,6 +205,28 @@ std::string bufferToString(const std::shared_ptr<Buffer>& b) {
   return std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
 }
 
+// Collects decoded stream data straight into the job's buffer.
+class ByteSink : public Pipeline {
+ public:
+  explicit ByteSink(std::vector<uint8_t>& out) : Pipeline("image data", nullptr), m_out(out) {}
+  void write(unsigned char const* data, size_t length) override {
+    m_out.insert(m_out.end(), data, data + length);
+  }
+  void finish() override {}
+
+ private:
+  std::vector<uint8_t>& m_out;
+};
+
+bool readDecoded(QPDFObjectHandle object, qpdf_stream_decode_level_e level, std::vector<uint8_t>& out) {
+  QPDFObjectHandle length = object.getDict().getKey("/Length");
+  if (length.isInteger() && length.getIntValue() > 0)
+    out.reserve(std::min<size_t>(kMaxWholeDecode, static_cast<size_t>(length.getIntValue()) * 4));
+  ByteSink sink(out);
+  bool attempted = false;
+  return object.pipeStreamData(&sink, &attempted, 0, level, true, false) && attempted;
+}
+
 // Reads what the worker needs. Streams that may not change are not decoded at all.
 std::optional<ImageJob> readJob(QPDF& pdf, const PlannedImage& p, const RecompressSettings& settings) {
   try {
@@ -234,14 +256,14 @@ std::optional<ImageJob> readJob(QPDF& pdf, const PlannedImage& p, const Recompre
           break;
         }
         if (decodedSize > kMaxWholeDecode && !(p.desc.isBitonal() && !downsample)) return std::nullopt;
-        job.samples = bufferToString(object.getStreamData(qpdf_dl_specialized));
+        if (!readDecoded(object, qpdf_dl_specialized, job.samples)) return std::nullopt;
         job.haveSamples = true;
         break;
       case StoredEncoding::Other:
         // Chains such as ASCII85 over DCT: only qpdf can undo them, and only in full.
         if (!downsample && !settings.forceRecompression && settings.conversion == ColorConversion::Keep)
           return std::nullopt;
-        job.samples = bufferToString(object.getStreamData(qpdf_dl_all));
+        if (!readDecoded(object, qpdf_dl_all, job.samples)) return std::nullopt;
         job.haveSamples = true;
         break;
       case StoredEncoding::Jbig2: {

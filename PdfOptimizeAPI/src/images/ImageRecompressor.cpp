@@ -142,11 +142,18 @@ bool decodeInto(ImageJob& job, bool downsample, Working& w) {
         return w.image.valid();
       }
       if (!job.haveSamples) return false;
-      if (!unpackSamples(d, reinterpret_cast<const uint8_t*>(job.samples.data()), job.samples.size(),
-                         w.image))
+      if (d.bitsPerComponent == 8 && !d.isIndexed()) {
+        // The decoded data is the pixel buffer already: take it over instead of copying.
+        const size_t needed = static_cast<size_t>(d.width) * d.height * d.components();
+        if (job.samples.size() < needed) return false;
+        job.samples.resize(needed);
+        w.image = imageShell(d);
+        w.image.samples = std::move(job.samples);
+      } else if (!unpackSamples(d, job.samples.data(), job.samples.size(), w.image)) {
         return false;
+      }
       w.losslessBpc = std::min(8, d.bitsPerComponent);
-      std::string().swap(job.samples);
+      std::vector<uint8_t>().swap(job.samples);
       break;
     }
     case StoredEncoding::Jpeg: {
@@ -370,7 +377,7 @@ void addBitonalCandidates(std::vector<ImageRewrite>& out, const Working& w, cons
   bits.model = PixelModel::Indexed;  // pack the values as they are
   const std::string packed = packSamples(bits, 1);
   if (allows(s.bitonalMask, kCcittG4)) {
-    if (auto g4 = ccittG4Compress(packed, w.image.width, w.image.height)) {
+    if (auto g4 = ccittG4Compress(bytesOf(packed), w.image.width, w.image.height)) {
       ImageRewrite r = describeResult(w);
       r.bitsPerComponent = 1;
       r.filter = OutputFilter::CcittG4;
@@ -390,7 +397,7 @@ ImageRewrite packedBitonalToG4(const ImageJob& job) {
   if (!allows(job.settings.bitonalMask, kCcittG4)) return kept("no allowed encoder");
   const size_t rowBytes = packedRowBytes(d.width, 1, 1);
   if (job.samples.size() < rowBytes * d.height) return kept("image data cannot be decoded");
-  auto g4 = ccittG4Compress(job.samples, d.width, d.height);
+  auto g4 = ccittG4Compress(ByteView(job.samples.data(), job.samples.size()), d.width, d.height);
   if (!g4 || g4->size() >= job.storedSize) return kept("new stream not smaller");
   ImageRewrite r;
   r.rewrite = true;

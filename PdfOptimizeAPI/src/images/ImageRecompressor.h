@@ -25,9 +25,9 @@ struct RecompressSettings {
 
 struct ImageJob {
   ImageDescription desc;
-  std::string stored;     // the stream's data as stored, for JPEG, JPX, JBIG2 and CCITT
-  size_t storedSize = 0;  // length of the stored data: what a rewrite has to beat
-  std::string samples;    // decoded sample data, when haveSamples
+  std::string stored;            // the stream's data as stored, for JPEG, JPX, JBIG2 and CCITT
+  size_t storedSize = 0;         // length of the stored data: what a rewrite has to beat
+  std::vector<uint8_t> samples;  // decoded sample data, when haveSamples
   bool haveSamples = false;
   // Already decoded and resampled to the target size while the stream was read (large images);
   // samples raw as the stream holds them, bitonal ones not yet thresholded.

@@ -12,6 +12,10 @@ using namespace pdfopt;
 
 namespace {
 
+ByteView view(const std::string& s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
 TEST(ImageCodecs, JpegDecodeMayScaleButNotBelowTheMinimum) {
   auto jpeg = encodeJpegImage(testpdf::photo(800, 600, 3), 80);
   ASSERT_TRUE(jpeg);
@@ -32,7 +36,7 @@ TEST(ImageCodecs, G4KeepsTheSampleBits) {
   for (int y = 0; y < 400; ++y)
     for (int x = 0; x < 600; ++x)
       if (page.samples[y * 600 + x]) packed[y * 75 + x / 8] |= static_cast<char>(0x80 >> (x % 8));
-  auto g4 = ccittG4Compress(packed, 600, 400);
+  auto g4 = ccittG4Compress(view(packed), 600, 400);
   ASSERT_TRUE(g4);
   CcittParams params;
   params.k = -1;
@@ -41,7 +45,7 @@ TEST(ImageCodecs, G4KeepsTheSampleBits) {
   auto back = decodeCcittImage(*g4, params, 600, 400);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->samples, page.samples);
-  EXPECT_FALSE(ccittG4Compress(packed.substr(0, 10), 600, 400));
+  EXPECT_FALSE(ccittG4Compress(view(packed).first(10), 600, 400));
   EXPECT_FALSE(decodeCcittImage(*g4, params, 601, 400));  // /Columns must match the image
 }
 

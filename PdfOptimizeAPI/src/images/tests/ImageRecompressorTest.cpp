@@ -31,9 +31,9 @@ ImageDescription deviceImage(const PixelImage& image, int bpc = 8) {
 ImageJob samplesJob(const PixelImage& image) {
   ImageJob job;
   job.desc = deviceImage(image);
-  job.samples = testpdf::bytes(image);
+  job.samples = image.samples;
   job.haveSamples = true;
-  job.storedSize = testpdf::flate(job.samples).size();
+  job.storedSize = testpdf::flate(testpdf::bytes(image)).size();
   job.targetWidth = image.width;
   job.targetHeight = image.height;
   return job;
