@@ -116,11 +116,11 @@ void applySettings(PdfOptimizeObject* o, const CompressionSettings& s) {
     if (s.dates->updateModificationAndCreationDate) {
       PdfOptimizeSetInfoEntryA(o, "CreationDate", now.constData());
     } else if (!s.dates->updateModificationDate) {
-      // Handing the entry back keeps the document's modification date through the save; a
-      // document without one is not given an empty one.
+      // Handing the entry back keeps the document's modification date through the save, which
+      // would otherwise stamp the time of saving; an empty one keeps a document without it so.
       const char* current = PdfOptimizeGetInfoEntryA(o, "ModDate");
       const QByteArray modDate(current ? current : "");
-      if (!modDate.isEmpty()) PdfOptimizeSetInfoEntryA(o, "ModDate", modDate.constData());
+      PdfOptimizeSetInfoEntryA(o, "ModDate", modDate.constData());
     }
   }
 
@@ -519,6 +519,15 @@ void PDFCompressor::batchCompress(const QStringList& inputPaths, const QString& 
     record.overwrite = overwrite;
     record.moveToTrash = moveToTrash;
     record.batch = batch;
+    if (record.temporaryOutputPath.isEmpty()) {
+      // Every later file would need the same folder: the batch stops here, as for an input
+      // whose attributes cannot be read.
+      const QString description =
+          QStringLiteral("The temporary folder for the compressed files could not be made.");
+      out->print(QStringLiteral("ERROR: ") + description);
+      batch->complete(libraryError(description));
+      return;
+    }
 
     const QFileInfo input(record.inputPath);
     if (!input.exists()) {
@@ -538,7 +547,7 @@ void PDFCompressor::batchCompress(const QStringList& inputPaths, const QString& 
     }
 
     if (useFolder)
-      record.destinationPath = QDir(outputFolder).filePath(input.fileName());
+      record.destinationPath = QDir::cleanPath(QDir(outputFolder).absoluteFilePath(input.fileName()));
     else if (usePaths)
       record.destinationPath = outputPaths.at(i);
     else

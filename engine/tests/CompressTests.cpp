@@ -370,10 +370,13 @@ INSTANTIATE_TEST_SUITE_P(
                                DateCase::Now}),
     [](const ::testing::TestParamInfo<DateCase>& info) { return std::string(info.param.name); });
 
-TEST_F(CompressTest, ModDateAbsentIsNotWrittenEmpty) {
+TEST_F(CompressTest, ModDateAbsentIsHandedBackEmptySoTheSaveAddsNone) {
   ASSERT_FALSE(compressSync(with(baseProfile(), {{QStringLiteral("updateModificationAndCreationDate"), false},
                                                  {QStringLiteral("updateModificationDate"), false}})));
-  EXPECT_EQ(callsNamed({QStringLiteral("SetInfoEntryA")}).filter(QStringLiteral("ModDate")), QStringList());
+  EXPECT_EQ(
+      callsNamed({QStringLiteral("GetInfoEntryA"), QStringLiteral("SetInfoEntryA")})
+          .filter(QStringLiteral("ModDate")),
+      (QStringList{QStringLiteral("GetInfoEntryA(ModDate)"), QStringLiteral("SetInfoEntryA(ModDate, )")}));
 }
 
 TEST_F(CompressTest, OwnerPasswordOpensWhenGivenAndBothAreSaved) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <QDir>
 #include <QFile>
@@ -122,6 +123,69 @@ TEST_F(RealLibraryTest, EncryptedCorpusFileNeedsItsPasswordAndStaysEncrypted) {
   EXPECT_TRUE(pdf.isEncrypted()) << "the input's security is kept";
   EXPECT_TRUE(qpdfCheckPasses(path("opened.pdf"), QStringLiteral("openpassword")));
 }
+
+// The document's ModDate after a compression with the two date keys; the input has the given
+// ModDate, or none when it is empty.
+struct ModDateCase {
+  const char* name;
+  const char* inputModDate;
+  bool updateModificationDate;
+  const char* expected;  // nullptr: a fresh date (not the input's), "": no entry at all
+};
+
+void PrintTo(const ModDateCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RealModDateTest : public RealLibraryTest, public ::testing::WithParamInterface<ModDateCase> {};
+
+TEST_P(RealModDateTest, ModificationDateIsKeptOrRenewed) {
+  const ModDateCase& c = GetParam();
+  const QString input = path(QStringLiteral("dated.pdf"));
+  ASSERT_TRUE(writeFixturePdf(input, {FixturePage{}}));
+  if (*c.inputModDate) {
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(input).constData());
+    QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
+    info.replaceKey("/ModDate", QPDFObjectHandle::newString(c.inputModDate));
+    pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(info));
+    const QByteArray rewritten = QFile::encodeName(path(QStringLiteral("dated-info.pdf")));
+    QPDFWriter writer(pdf, rewritten.constData());
+    writer.write();
+    ASSERT_TRUE(QFile::remove(input) && QFile::rename(path(QStringLiteral("dated-info.pdf")), input));
+  }
+  engine::ProfileDictionary profile = kMedium;
+  profile.insert(QStringLiteral("updateModificationAndCreationDate"), false);
+  profile.insert(QStringLiteral("updateModificationDate"), c.updateModificationDate);
+  PDFCompressor compressor;
+  compressor.setOutputSink([](const QString&) {});
+  std::optional<EngineError> error;
+  compressor.compress(input, path(QStringLiteral("out.pdf")), {}, {}, profile, {}, {}, false,
+                      [&](const std::optional<EngineError>& e) { error = e; });
+  ASSERT_FALSE(error) << qPrintable(error->description);
+
+  QPDF out;
+  out.processFile(QFile::encodeName(path(QStringLiteral("out.pdf"))).constData());
+  QPDFObjectHandle info = out.getTrailer().getKey("/Info");
+  const bool hasModDate = info.isDictionary() && info.hasKey("/ModDate");
+  if (!c.expected) {
+    ASSERT_TRUE(hasModDate);
+    EXPECT_NE(info.getKey("/ModDate").getUTF8Value(), std::string(c.inputModDate));
+  } else if (!*c.expected) {
+    EXPECT_FALSE(hasModDate) << "a document without a modification date is not given one";
+  } else {
+    ASSERT_TRUE(hasModDate);
+    EXPECT_EQ(info.getKey("/ModDate").getUTF8Value(), std::string(c.expected));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Real, RealModDateTest,
+    ::testing::Values(ModDateCase{"KeptWhenPresent", "D:20010203040506+00'00'", false,
+                                  "D:20010203040506+00'00'"},
+                      ModDateCase{"NoneStaysNone", "", false, ""},
+                      ModDateCase{"RenewedWhenAsked", "D:20010203040506+00'00'", true, nullptr}),
+    [](const ::testing::TestParamInfo<ModDateCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RealLibraryTest, ImageListOfAScannedFile) {
   const QString input = copyOf(QStringLiteral("ocrmypdf-multipage.pdf"));
