@@ -342,7 +342,9 @@ Packed packedFor(const PixelImage& image, int bpc) {
 
 void addFlateCandidates(std::vector<ImageRewrite>& out, const Working& w, ByteView packed, int bpc,
                         bool plain, bool predicted, size_t toBeat, const char* reason) {
-  if (!plain && !predicted) return;
+  if ((!plain && !predicted) ||
+      packed.size() != packedRowBytes(w.image.width, w.image.components, bpc) * w.image.height)
+    return;
   std::optional<std::string> filtered;
   if (predicted) filtered = pngFilterRows(packed, w.image.width, w.image.components, bpc);
   if (!filtered) predicted = false;
@@ -421,6 +423,8 @@ ImageRewrite recompressImage(ImageJob job) {
   const RecompressSettings& s = job.settings;
   if (!d.supported()) return kept("unsupported image");
   if (d.encoding == StoredEncoding::Jpx && d.smaskInData != 0) return kept("jpx with its own alpha");
+  // Colour-key ranges name exact sample values; 16-bit samples are not kept exactly.
+  if (d.hasColorKeyMask && d.bitsPerComponent == 16) return kept("16-bit colour-keyed image");
 
   const bool downsample = job.targetWidth > 0 && job.targetHeight > 0 &&
                           (job.targetWidth < d.width || job.targetHeight < d.height);

@@ -95,6 +95,14 @@ bool unpackSamples(const ImageDescription& d, const uint8_t* data, size_t size, 
 
 std::string packSamples(const PixelImage& image, int bpc) {
   const size_t samplesPerRow = image.rowBytes();
+  if (bpc == 16) {
+    // Each 8-bit sample spread over the 16-bit range (v * 257: high and low byte alike).
+    std::string wide(samplesPerRow * 2 * image.height, '\0');
+    for (size_t i = 0; i < image.samples.size(); ++i)
+      wide[2 * i] = wide[2 * i + 1] = static_cast<char>(image.samples[i]);
+    return wide;
+  }
+  if (bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8) return {};
   const size_t outRow = packedRowBytes(image.width, image.components, bpc);
   std::string out(outRow * image.height, '\0');
   const bool indexed = image.model == PixelModel::Indexed;

@@ -42,8 +42,8 @@ PixelImage imageShell(const ImageDescription& d);
 // Bytes per packed row at the given depth.
 size_t packedRowBytes(int width, int components, int bitsPerComponent);
 
-// Packs an 8-bit image at bitsPerComponent (1, 2, 4 or 8). Gray/colour samples are scaled back
-// from 0..255; Indexed samples are written as they are (they must fit the depth).
+// Packs an 8-bit image at bitsPerComponent (1, 2, 4, 8 or 16; other depths give ""). Gray/colour
+// samples are scaled back from 0..255; Indexed samples are written as they are (they must fit).
 std::string packSamples(const PixelImage& image, int bitsPerComponent);
 
 // Smallest depth holding indexes 0..hival.

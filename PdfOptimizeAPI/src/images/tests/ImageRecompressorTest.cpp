@@ -227,6 +227,14 @@ TEST(ImageRecompressor, MalformedInputIsKept) {
   brokenJpeg.targetHeight = 20;
   EXPECT_FALSE(recompressImage(brokenJpeg).rewrite);
 
+  ImageJob keyed16 = samplesJob(image);
+  keyed16.desc.bitsPerComponent = 16;
+  keyed16.desc.hasColorKeyMask = true;
+  keyed16.samples.resize(keyed16.samples.size() * 2);
+  keyed16.targetWidth = 25;
+  keyed16.targetHeight = 25;
+  EXPECT_FALSE(recompressImage(keyed16).rewrite);
+
   ImageJob wrongSize = jpegJob(image, 95);
   wrongSize.desc.width = 60;
   EXPECT_FALSE(recompressImage(wrongSize).rewrite);

@@ -67,6 +67,15 @@ TEST(SamplePacking, IndexedSamplesFollowDecodeAndStayInThePalette) {
   EXPECT_EQ(image.samples, (std::vector<uint8_t>{2, 2, 1, 0}));
 }
 
+TEST(SamplePacking, SixteenBitsPackSpreadOverTheRange) {
+  PixelImage image;
+  image.width = 2;
+  image.height = 1;
+  image.samples = {0x12, 0xFF};
+  EXPECT_EQ(packSamples(image, 16), std::string("\x12\x12\xFF\xFF", 4));
+  EXPECT_EQ(packSamples(image, 3), "");
+}
+
 TEST(SamplePacking, ShortDataIsRefused) {
   ImageDescription d = description(10, 10, 8, ColorFamily::DeviceRgb, 3);
   std::string data(299, 'x');
