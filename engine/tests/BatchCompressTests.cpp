@@ -169,6 +169,18 @@ TEST_F(BatchTest, EmptyOutputFolderMeansBesideTheInput) {
   EXPECT_EQ(QFileInfo(input).size(), 1000);
 }
 
+TEST_F(BatchTest, RelativeOutputFolderGivesAbsoluteDestinations) {
+  const QString input = makeInput("in/a.pdf");
+  makeFolder("out");
+  const QString previous = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+  const BatchRun r = run({.inputs = {input}, .outputFolder = QStringLiteral("./out/../out")});
+  QDir::setCurrent(previous);
+  ASSERT_EQ(r.completions.size(), 1);
+  EXPECT_EQ(r.completions.first().first, QStringList{path("out/a.pdf")});
+  EXPECT_TRUE(m_lines.contains(QStringLiteral("Saving compressed file to %1.").arg(path("out/a.pdf"))));
+}
+
 TEST_F(BatchTest, OutputPathsAreUsedByIndex) {
   const QString a = makeInput("in/a.pdf");
   const QString b = makeInput("in/b.pdf");

@@ -26,11 +26,14 @@ struct BinaryRun {
   QString out;
 };
 
-// Runs pdvx in `folder` (its current directory and PWD) with the test's HOME and XDG folders.
-BinaryRun runPdvx(const QStringList& arguments, const QString& folder) {
+// Runs pdvx in `folder` (its current directory and PWD) with the test's HOME and XDG folders,
+// changed by `variables`.
+BinaryRun runPdvx(const QStringList& arguments, const QString& folder,
+                  const QList<std::pair<QString, QString>>& variables = {}) {
   QProcess process;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("PWD"), folder);
+  for (const auto& [name, value] : variables) environment.insert(name, value);
   process.setProcessEnvironment(environment);
   process.setWorkingDirectory(folder);
   process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -181,8 +184,9 @@ TEST_F(PdvxBinary, ExportedProfileFileIsUsed) {
 struct BadInputCase {
   const char* name;
   QStringList arguments;
-  int exitCode;           // -1: 0 or 1, whatever the library makes of it, as long as nothing crashes
-  const char* outPrefix;  // some line of the output starts with it
+  int exitCode;                   // -1: 0 or 1, whatever the library makes of it, as long as nothing crashes
+  const char* outPrefix;          // some line of the output starts with it
+  bool blockCacheFolder = false;  // XDG_CACHE_HOME names a file: no temporary folder can be made
 };
 
 void PrintTo(const BadInputCase& c, std::ostream* os) {
@@ -206,7 +210,12 @@ TEST_P(PdvxBadInput, GetsItsMessageAndNoCrash) {
   if (c.arguments.contains(QLatin1String("locked.pdf")) && !QFileInfo::exists(path("locked.pdf")))
     GTEST_SKIP() << "corpus not available";
 
-  const BinaryRun run = runPdvx(c.arguments, m_root);
+  QList<std::pair<QString, QString>> variables;
+  if (c.blockCacheFolder) {
+    ASSERT_TRUE(writeBytes(path("cache-blocker"), "a file"));
+    variables.append({QStringLiteral("XDG_CACHE_HOME"), path("cache-blocker")});
+  }
+  const BinaryRun run = runPdvx(c.arguments, m_root, variables);
   ASSERT_FALSE(run.crashed) << run.out.toStdString();
   if (c.exitCode >= 0) {
     EXPECT_EQ(run.exitCode, c.exitCode) << run.out.toStdString();
@@ -219,6 +228,10 @@ TEST_P(PdvxBadInput, GetsItsMessageAndNoCrash) {
       return line.startsWith(QLatin1String(c.outPrefix));
     });
     EXPECT_TRUE(found) << c.outPrefix << "\n" << run.out.toStdString();
+  }
+  if (c.blockCacheFolder) {
+    EXPECT_FALSE(QFileInfo::exists(path("whole 2.pdf")));
+    EXPECT_FALSE(run.out.contains(QLatin1String("sdfgWWe"))) << "no later input is started";
   }
   // Whatever came out of a damaged input is a sound PDF.
   if (QFileInfo::exists(path("truncated 2.pdf"))) {
@@ -258,7 +271,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"OutputFolderCannotBeMade",
                      {"whole.pdf", "--output", "blocker/out"},
                      2,
-                     "ERROR: Unable to create output directory "}),
+                     "ERROR: Unable to create output directory "},
+        BadInputCase{"TemporaryFolderCannotBeMade",
+                     {"whole.pdf", "text.pdf"},
+                     1,
+                     "ERROR: Unable to complete compression via comamnd line tool. The temporary folder for "
+                     "the compressed files could not be made.",
+                     true}),
     [](const ::testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
