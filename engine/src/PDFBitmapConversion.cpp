@@ -28,6 +28,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -228,10 +229,23 @@ BitmapConversionResult PDFBitmapConversion::convertToBitmapDocument(const QStrin
   {
     std::vector<std::thread> helpers;
     for (int i = 1; i < workerCount; ++i) {
-      helpers.emplace_back(
-          [&] { renderPages(openDocument(inputPath, password), nextIndex, pages, resolution, options); });
+      try {
+        helpers.emplace_back([&] {
+          try {
+            renderPages(openDocument(inputPath, password), nextIndex, pages, resolution, options);
+          } catch (...) {
+            // A worker without a document or renderer takes no page; the others render them.
+          }
+        });
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: the workers already started share the pages
+      }
     }
-    renderPages(std::move(first), nextIndex, pages, resolution, options);
+    try {
+      renderPages(std::move(first), nextIndex, pages, resolution, options);
+    } catch (...) {
+      // The workers are joined in any case; pages nobody rendered are reported below.
+    }
     for (std::thread& helper : helpers) helper.join();
   }
 
