@@ -138,6 +138,7 @@ bool decodeInto(ImageJob& job, bool downsample, Working& w) {
         job.prepared.reset();
         w.bitonal = d.isBitonal();
         w.losslessBpc = std::min(8, d.bitsPerComponent);
+        if (w.image.model == PixelModel::Indexed) w.decodeFolded = true;
         finishResampled(w, d);
         return w.image.valid();
       }
@@ -205,6 +206,8 @@ bool decodeInto(ImageJob& job, bool downsample, Working& w) {
     }
   }
   w.bitonal = d.isBitonal();
+  // Palette indexes come out of unpacking with /Decode applied.
+  if (w.image.model == PixelModel::Indexed) w.decodeFolded = true;
   return w.image.valid();
 }
 
@@ -425,6 +428,9 @@ ImageRewrite recompressImage(ImageJob job) {
   if (d.encoding == StoredEncoding::Jpx && d.smaskInData != 0) return kept("jpx with its own alpha");
   // Colour-key ranges name exact sample values; 16-bit samples are not kept exactly.
   if (d.hasColorKeyMask && d.bitsPerComponent == 16) return kept("16-bit colour-keyed image");
+  // Palette indexes are unpacked with /Decode applied, while key ranges name the stored values.
+  if (d.hasColorKeyMask && d.isIndexed() && d.hasNonDefaultDecode())
+    return kept("colour key over decoded indexes");
 
   const bool downsample = job.targetWidth > 0 && job.targetHeight > 0 &&
                           (job.targetWidth < d.width || job.targetHeight < d.height);

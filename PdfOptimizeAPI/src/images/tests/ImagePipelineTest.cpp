@@ -4,6 +4,7 @@
 #include "images/ImageCodecs.h"
 #include "images/ImagePipeline.h"
 #include "images/RowResampler.h"
+#include "images/SamplePacking.h"
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
@@ -276,6 +277,50 @@ TEST_F(ImagePipelineTest, LosslessIndexedAndLowDepthImages) {
 
 // Broken dictionaries and data, drawn far above every threshold so that each one would be
 // decoded and resampled if it could be: each stays as it was, and nothing crashes.
+// Palette images whose /Decode maps the stored indexes: the rewrite must not apply it twice.
+TEST(ImagePipeline, IndexedImagesWithDecodeArraysLookTheSame) {
+  struct Case {
+    int bpc;
+    const char* decode;
+    bool colourKey;
+  } cases[] = {{1, "[1 0]", false}, {4, "[15 0]", false}, {4, "[0 15]", true}, {8, "[255 0]", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bpc << " bits, /Decode " << c.decode);
+    QPDF pdf;
+    testpdf::startDocument(pdf);
+    const int width = 240, height = 160, colours = 1 << std::min(c.bpc, 4);
+    std::string palette;
+    for (int i = 0; i < (1 << c.bpc); ++i)
+      palette += {static_cast<char>(i * 37), static_cast<char>(255 - i * 11), static_cast<char>(i * 90)};
+    PixelImage indexes;
+    indexes.width = width;
+    indexes.height = height;
+    indexes.model = PixelModel::Indexed;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        indexes.samples.push_back(static_cast<uint8_t>((x / 20 + y / 16) % colours));
+    std::string dictionary = "<< /BitsPerComponent " + std::to_string(c.bpc) + " /Decode " + c.decode +
+                             (c.colourKey ? " /Mask [3 3]" : "") + " >>";
+    QPDFObjectHandle image = testpdf::addImage(pdf, width, height, dictionary, packSamples(indexes, c.bpc));
+    QPDFObjectHandle space = QPDFObjectHandle::parse("[/Indexed /DeviceRGB 0 <>]");
+    space.setArrayItem(2, QPDFObjectHandle::newInteger((1 << c.bpc) - 1));
+    space.setArrayItem(3, QPDFObjectHandle::newString(palette));
+    image.getDict().replaceKey("/ColorSpace", space);
+    testpdf::drawImage(pdf, image, 0, 0, width * 0.72, height * 0.72);
+    ImageUseMap uses;
+    testpdf::addUse(uses, image, width * 0.72, height * 0.72);
+    testpdf::TempDir dir;
+    testpdf::write(pdf, dir.path("before.pdf"));
+    std::string error;
+    ASSERT_TRUE(optimizeImagesWithThreads(pdf, Options{}, uses, nullptr, &error, 1));
+    testpdf::write(pdf, dir.path("after.pdf"));
+    PixelImage before = testpdf::render(dir.path("before.pdf"), 100),
+               after = testpdf::render(dir.path("after.pdf"), 100);
+    ASSERT_TRUE(before.valid());
+    EXPECT_EQ(before.samples, after.samples);
+  }
+}
+
 TEST(ImagePipeline, MalformedImagesAreLeftAlone) {
   const std::string junk(600, 'x');
   struct Case {
