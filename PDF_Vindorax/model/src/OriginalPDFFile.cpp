@@ -107,7 +107,14 @@ OriginalPDFFile::OriginalPDFFile(const QUrl& url, ProfileStoreContext* context,
         if (m_compressedFiles.isEmpty() && !m_selectedCompressedFile) return;
         updateCompressedFiles();
         // Once the deletion has happened, a store that became empty gets its fallback default.
-        platform::MainQueue::async([this] { updateCompressedFiles(); }, this);
+        if (m_updateAfterDeletionPending) return;
+        m_updateAfterDeletionPending = true;
+        platform::MainQueue::async(
+            [this] {
+              m_updateAfterDeletionPending = false;
+              updateCompressedFiles();
+            },
+            this);
       });
 
   // The working copy's name is made here, on the main thread, before the copy starts.

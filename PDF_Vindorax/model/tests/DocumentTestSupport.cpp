@@ -14,7 +14,9 @@
 #include <platform/NotificationCenter.h>
 #include <platform/UserDefaults.h>
 
+#ifdef VINDORAX_TEST_RECORDING
 #include <PdfOptimizeRecording.h>
+#endif
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -178,7 +180,9 @@ Harness::Harness() {
   QFile::remove(platform::UserDefaults::standard().path());
   platform::UserDefaults::resetSharedInstances();
   model::registerDefaultSettings();
+#ifdef VINDORAX_TEST_RECORDING
   PdfOptimizeRecordingReset();
+#endif
   model::setCompressionsSinceLastNotification(0);
   m_context =
       std::make_unique<model::ProfileStoreContext>(m_scratch.filePath(QStringLiteral("profiles.sqlite")));
@@ -192,7 +196,9 @@ Harness::~Harness() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
   m_context.reset();
+#ifdef VINDORAX_TEST_RECORDING
   PdfOptimizeRecordingReset();
+#endif
 }
 
 QList<model::CompressionProfile*> Harness::profiles() const {

@@ -70,8 +70,8 @@ class NotificationRecorder {
 };
 
 // A fresh profile store with the factory profiles ("Medium", "Strong", "Light" in rank order),
-// the registered settings with the given changes, a fake clock, a reset recording library and a
-// scratch folder. Waits for every queue of the model when it goes away.
+// the registered settings, a fake clock, a reset recording library (in the tests that use it) and
+// a scratch folder. Waits for every queue of the model when it goes away.
 class Harness {
  public:
   Harness();

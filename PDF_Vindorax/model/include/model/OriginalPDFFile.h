@@ -199,6 +199,7 @@ class OriginalPDFFile : public PDFFile {
   bool m_extensionIsHidden = false;
   bool m_hasFinishedCopying = false;
   bool m_copyHasFailed = false;
+  bool m_updateAfterDeletionPending = false;
   mutable std::optional<QUrl> m_imageListFileURL;
   std::optional<qint32> m_pageCount;
   std::optional<QString> m_author, m_title, m_subject, m_keywords, m_creator, m_producer;

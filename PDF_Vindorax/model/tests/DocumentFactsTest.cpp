@@ -1,0 +1,186 @@
+// Facts read from PDF files with qpdf and poppler: protection, dates, the inspector's entries and
+// counts, and first-page thumbnails.
+#include "DocumentTestSupport.h"
+#include "ModelTestSupport.h"
+
+#include <model/DocumentFacts.h>
+#include <model/DocumentIcon.h>
+
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+
+namespace {
+
+struct FactsCase {
+  const char* name;
+  doctest::Protection protection;
+  const char* password;
+  bool opened;
+  bool locked;
+  bool copying, printing, commenting;
+};
+
+void PrintTo(const FactsCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const FactsCase kFactsCases[] = {
+    {"plain", doctest::Protection::none, "", true, false, true, true, true},
+    {"printing forbidden", doctest::Protection::ownerRestrictsPrinting, "", true, false, true, false, true},
+    {"printing forbidden, owner password given", doctest::Protection::ownerRestrictsPrinting, "owner", true,
+     false, true, true, true},
+    {"open password missing", doctest::Protection::userPassword, "", false, true, true, true, true},
+    {"open password wrong", doctest::Protection::userPassword, "guess", false, true, true, true, true},
+    {"open password given", doctest::Protection::userPassword, "secret", true, false, true, true, true},
+};
+
+class DocumentFactsOf : public testing::TestWithParam<FactsCase> {};
+
+TEST_P(DocumentFactsOf, protection) {
+  const FactsCase& c = GetParam();
+  modeltest::ScratchFolder scratch;
+  const QString path = scratch.path(QStringLiteral("doc.pdf"));
+  ASSERT_TRUE(doctest::writeFixturePdf(path, {.pages = 2, .protection = c.protection}));
+  const auto facts = model::readDocumentFacts(path, QString::fromLatin1(c.password));
+  EXPECT_EQ(facts->opened, c.opened);
+  EXPECT_EQ(facts->isLocked, c.locked);
+  EXPECT_EQ(facts->allowsCopying, c.copying);
+  EXPECT_EQ(facts->allowsPrinting, c.printing);
+  EXPECT_EQ(facts->allowsCommenting, c.commenting);
+  EXPECT_EQ(facts->pageCount, c.opened ? 2 : 0);
+  EXPECT_EQ(facts->error.isEmpty(), c.opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DocumentFactsOf, testing::ValuesIn(kFactsCases), [](const auto& info) {
+  std::string name = info.param.name;
+  for (char& ch : name) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return name;
+});
+
+TEST(DocumentFacts, ofAFileThatIsNoPdf) {
+  modeltest::ScratchFolder scratch;
+  const QString path = scratch.path(QStringLiteral("not.pdf"));
+  modeltest::writeFile(path, "just text");
+  const auto facts = model::readDocumentFacts(path);
+  EXPECT_FALSE(facts->opened);
+  EXPECT_FALSE(facts->isLocked);
+  EXPECT_FALSE(facts->error.isEmpty());
+  EXPECT_FALSE(model::readDocumentFacts(scratch.path(QStringLiteral("missing.pdf")))->opened);
+}
+
+TEST(DocumentFacts, datesOfTheInformationEntries) {
+  modeltest::ScratchFolder scratch;
+  const QString path = scratch.path(QStringLiteral("doc.pdf"));
+  ASSERT_TRUE(doctest::writeFixturePdf(
+      path, {.info = {{"CreationDate", "D:20240131120000+01'00'"}, {"ModDate", "D:20240201083000Z"}}}));
+  const auto facts = model::readDocumentFacts(path);
+  ASSERT_TRUE(facts->creationDate.has_value());
+  ASSERT_TRUE(facts->modificationDate.has_value());
+  EXPECT_EQ(facts->creationDate->toUTC(), QDateTime(QDate(2024, 1, 31), QTime(11, 0), QTimeZone::utc()));
+  EXPECT_EQ(facts->modificationDate->toUTC(), QDateTime(QDate(2024, 2, 1), QTime(8, 30), QTimeZone::utc()));
+}
+
+TEST(DocumentFacts, pdfDateTexts) {
+  const auto utc = [](int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone::utc());
+  };
+  const std::pair<const char*, std::optional<QDateTime>> cases[] = {
+      {"D:2024", utc(2024, 1, 1)},
+      {"D:20240131", utc(2024, 1, 31)},
+      {"20240131123456", utc(2024, 1, 31, 12, 34, 56)},
+      {"D:20240131123456Z", utc(2024, 1, 31, 12, 34, 56)},
+      {"D:20240131123456-05'30'", utc(2024, 1, 31, 18, 4, 56)},
+      {"D:20240131123456+01'00", utc(2024, 1, 31, 11, 34, 56)},
+      {"D:20241331", std::nullopt},
+      {"yesterday", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) {
+    const auto parsed = model::parsePdfDate(QString::fromLatin1(text));
+    ASSERT_EQ(parsed.has_value(), expected.has_value()) << text;
+    if (parsed) {
+      EXPECT_EQ(parsed->toUTC(), *expected) << text;
+    }
+  }
+}
+
+TEST(DocumentInformation, entriesAndCounts) {
+  modeltest::ScratchFolder scratch;
+  const QString path = scratch.path(QStringLiteral("doc.pdf"));
+  ASSERT_TRUE(doctest::writeFixturePdf(path, {.pages = 3,
+                                              .info = {{"Author", "Ada"},
+                                                       {"Title", "Report \u00e9t\u00e9"},
+                                                       {"Subject", "Sizes"},
+                                                       {"Creator", "Writer"},
+                                                       {"Producer", "qpdf"}},
+                                              .keywordList = {"alpha", "beta"},
+                                              .annotationsPerPage = {2, 0, 3}}));
+  const model::DocumentInformation info = model::readDocumentInformation(path);
+  ASSERT_TRUE(info.opened);
+  EXPECT_EQ(info.pageCount, 3);
+  EXPECT_EQ(info.annotationCount, 5);
+  EXPECT_EQ(info.author, QStringLiteral("Ada"));
+  EXPECT_EQ(info.title, QStringLiteral("Report \u00e9t\u00e9"));
+  EXPECT_EQ(info.subject, QStringLiteral("Sizes"));
+  EXPECT_EQ(info.keywords, QStringLiteral("alpha, beta"));
+  EXPECT_EQ(info.creator, QStringLiteral("Writer"));
+  EXPECT_EQ(info.producer, QStringLiteral("qpdf"));
+}
+
+TEST(DocumentInformation, keywordsAsTextMissingEntriesAndNoFile) {
+  modeltest::ScratchFolder scratch;
+  const QString withText = scratch.path(QStringLiteral("text.pdf"));
+  ASSERT_TRUE(doctest::writeFixturePdf(withText, {.info = {{"Keywords", "alpha, beta"}}}));
+  const model::DocumentInformation text = model::readDocumentInformation(withText);
+  // A viewer shows a keywords text as a list holding that text.
+  EXPECT_EQ(text.keywords, QStringLiteral("alpha, beta"));
+  for (const QString& entry : {text.author, text.title, text.subject, text.creator, text.producer})
+    EXPECT_EQ(entry, QStringLiteral("-"));
+
+  const QString locked = scratch.path(QStringLiteral("locked.pdf"));
+  ASSERT_TRUE(doctest::writeFixturePdf(locked, {.protection = doctest::Protection::userPassword}));
+  EXPECT_FALSE(model::readDocumentInformation(locked).opened);
+  EXPECT_TRUE(model::readDocumentInformation(locked, QStringLiteral("secret")).opened);
+  EXPECT_FALSE(model::readDocumentInformation(scratch.path(QStringLiteral("missing.pdf"))).opened);
+}
+
+TEST(Thumbnail, ofTheFirstPage) {
+  modeltest::ScratchFolder scratch;
+  const QString path = scratch.path(QStringLiteral("doc.pdf"));
+  ASSERT_TRUE(doctest::writeFixturePdf(path, {.pages = 2}));
+  const model::ThumbnailResult result = model::renderFirstPageThumbnail(path, QString(), 512);
+  ASSERT_TRUE(result.thumbnail.has_value()) << result.error.toStdString();
+  const model::Thumbnail& thumbnail = *result.thumbnail;
+  EXPECT_EQ(thumbnail.width, 396);  // 612 × 792 points
+  EXPECT_EQ(thumbnail.height, 512);
+  ASSERT_EQ(thumbnail.rgba.size(), thumbnail.bytesPerLine * thumbnail.height);
+  // The top left corner is white paper.
+  EXPECT_EQ(QByteArray(thumbnail.rgba.constData(), 4), QByteArray("\xff\xff\xff\xff", 4));
+  const model::DocumentIcon icon = model::DocumentIcon::fromThumbnail(thumbnail);
+  EXPECT_FALSE(icon.isNull());
+  EXPECT_FALSE(icon.isGeneric());
+  EXPECT_TRUE(model::DocumentIcon::genericPDFIcon().isGeneric());
+  EXPECT_EQ(model::DocumentIcon::genericPDFIcon(), model::DocumentIcon::genericPDFIcon());
+  EXPECT_NE(icon, model::DocumentIcon::fromThumbnail(thumbnail));
+}
+
+TEST(Thumbnail, ofFilesThatCannotBeRendered) {
+  modeltest::ScratchFolder scratch;
+  const QString locked = scratch.path(QStringLiteral("locked.pdf"));
+  ASSERT_TRUE(doctest::writeFixturePdf(locked, {.protection = doctest::Protection::userPassword}));
+  EXPECT_FALSE(model::renderFirstPageThumbnail(locked, QString(), 512).thumbnail);
+  EXPECT_TRUE(model::renderFirstPageThumbnail(locked, QStringLiteral("secret"), 512).thumbnail);
+  const QString empty = scratch.path(QStringLiteral("empty.pdf"));
+  ASSERT_TRUE(doctest::writeFixturePdf(empty, {.pages = 0}));
+  EXPECT_FALSE(model::renderFirstPageThumbnail(empty, QString(), 512).thumbnail);
+  const QString text = scratch.path(QStringLiteral("text.pdf"));
+  modeltest::writeFile(text, "just text");
+  const model::ThumbnailResult result = model::renderFirstPageThumbnail(text, QString(), 512);
+  EXPECT_FALSE(result.thumbnail);
+  EXPECT_FALSE(result.error.isEmpty());
+}
+
+}  // namespace
