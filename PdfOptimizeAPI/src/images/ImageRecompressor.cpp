@@ -185,11 +185,12 @@ bool decodeInto(ImageJob& job, bool downsample, Working& w) {
         if (image->model == PixelModel::Indexed || image->model == PixelModel::Lab) return false;
         w.space = deviceSpace(image->model);
         w.outSpace = outputSpaceFor(image->model);
-        w.decodeFolded = true;  // /Decode does not apply without /ColorSpace
       }
       if (image->model == PixelModel::Indexed) return false;
       w.image = std::move(*image);
       w.lossySource = true;
+      // Readers ignore /Decode on JPEG 2000 data; the new stream must not start obeying it.
+      w.decodeFolded = true;
       break;
     }
     case StoredEncoding::Jbig2:
