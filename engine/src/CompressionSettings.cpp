@@ -52,6 +52,16 @@ std::optional<long double> wholeNumber(const QVariant& value, long double low, l
 
 }  // namespace
 
+float toFloat(double value) {
+  // A double beyond the float range becomes an infinity, as a narrowing to float does on
+  // IEEE machines; the cast itself would be undefined for it.
+  if (value > static_cast<double>(std::numeric_limits<float>::max()))
+    return std::numeric_limits<float>::infinity();
+  if (value < -static_cast<double>(std::numeric_limits<float>::max()))
+    return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(value);
+}
+
 std::optional<double> number(const QVariant& value) {
   const int typeId = value.metaType().id();
   if (typeId == QMetaType::Bool) return value.toBool() ? 1.0 : 0.0;
@@ -151,14 +161,14 @@ CompressionSettings::ReadResult CompressionSettings::fromProfile(const ProfileDi
 
   CompressionSettings s;
   // Percent as a 32-bit float, truncated toward zero; values beyond the integer range are clamped.
-  const float percent = std::trunc(static_cast<float>(*quality) * 100.0f);
+  const float percent = std::trunc(profilevalue::toFloat(*quality) * 100.0f);
   if (percent >= 2147483647.0f)
     s.imageQuality = std::numeric_limits<int32_t>::max();
   else if (percent <= -2147483648.0f)
     s.imageQuality = std::numeric_limits<int32_t>::min();
   else
     s.imageQuality = static_cast<int32_t>(percent);
-  s.imageResolution = static_cast<float>(*resolution);
+  s.imageResolution = profilevalue::toFloat(*resolution);
 
   s.colorConversion = profilevalue::uint32(profile.value(QStringLiteral("colorConversion"))).value_or(0);
   s.clipImages = integer(profile, "clipImages", 1);

@@ -57,6 +57,8 @@ struct CompressionSettings::ReadResult {
 // missing.
 namespace profilevalue {
 std::optional<double> number(const QVariant& value);
+// The 32-bit float the library takes; values beyond its range become infinities.
+float toFloat(double value);
 std::optional<int32_t> int32(const QVariant& value);
 std::optional<uint32_t> uint32(const QVariant& value);
 std::optional<bool> boolean(const QVariant& value);
