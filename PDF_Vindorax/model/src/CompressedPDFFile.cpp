@@ -101,6 +101,9 @@ void CompressedPDFFile::setState(CompressionState state) {
         // The running job's result now belongs to a superseded working file.
         m_currentJob = 0;
         retireWorkingFile();
+        // A waiting variant does not compress: without this a restart that skips the stop
+        // action would never count its new compression.
+        setIsCompressing(false);
       }
       break;
     case CompressionState::compressing:

@@ -66,8 +66,9 @@ class ProfileDeletionWatch {
 };
 
 ProfileDeletionWatch& profileDeletionWatch() {
-  static ProfileDeletionWatch watch;
-  return watch;
+  // Never destroyed: the notification centre outlives static destruction and keeps its observer.
+  static ProfileDeletionWatch* watch = new ProfileDeletionWatch;
+  return *watch;
 }
 
 // Made before main() runs, so that the watch is the first observer of the announcement.

@@ -133,6 +133,38 @@ TEST(CompressionCount, neverGoesBelowZero) {
   EXPECT_EQ(model::compressionsSinceLastNotification(), 0);
 }
 
+TEST(CompressionCount, aRestartWithoutStopCountsTheNewCompression) {
+  doctest::Harness harness;
+  PdfOptimizeRecordingSetSaveDelay(200);
+  auto original = harness.addOriginal(harness.writePdf(QStringLiteral("report.pdf")));
+  CompressedPDFFile* variant = original->selectedCompressedFile();
+  ASSERT_EQ(variant->state(), CompressionState::compressing);
+  EXPECT_EQ(model::compressionsSinceLastNotification(), 1);
+  // The profile editor's restart: back to waiting, then started again, without the stop action.
+  variant->setState(waiting);
+  EXPECT_FALSE(variant->isCompressing());
+  EXPECT_FALSE(original->isCompressing());
+  EXPECT_EQ(model::compressionsSinceLastNotification(), 0);
+  variant->start();
+  EXPECT_TRUE(original->isCompressing());
+  EXPECT_EQ(model::compressionsSinceLastNotification(), 1);
+  ASSERT_TRUE(harness.settleAll());
+  EXPECT_EQ(variant->state(), CompressionState::successful);
+  EXPECT_FALSE(original->isCompressing());
+}
+
+TEST(SuccessNotification, isPostedEveryTimeTheFlagIsSet) {
+  doctest::Harness harness;
+  model::Settings().setAutomaticallyCompressFilesWithDefaultProfile(false);
+  auto original = harness.addOriginal(harness.writePdf(QStringLiteral("report.pdf")));
+  doctest::NotificationRecorder recorder;
+  CompressedPDFFile* variant = original->selectedCompressedFile();
+  variant->setHasBeenSuccessfulyCompressed(true);
+  variant->setHasBeenSuccessfulyCompressed(true);
+  variant->setHasBeenSuccessfulyCompressed(false);
+  EXPECT_EQ(recorder.count(QStringLiteral("success")), 2);
+}
+
 TEST(CompressionJobs, everyJobWritesAWorkingFileOfItsOwn) {
   doctest::Harness harness;
   doctest::NotificationRecorder recorder;
