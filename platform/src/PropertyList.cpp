@@ -126,24 +126,59 @@ QString binaryProblem(const QByteArray& data) {
       tableOffset < 8 || tableOffset > objectsEnd || count > (objectsEnd - tableOffset) / offsetSize)
     return damaged;
 
+  // The offset of object i, or 0 when the table points outside the objects.
+  auto objectOffset = [&](quint64 i) -> quint64 {
+    const quint64 offset = readBigEndian(bytes + tableOffset + i * offsetSize, offsetSize);
+    return offset < 8 || offset >= tableOffset ? 0 : offset;
+  };
+  // The element count of the object at offset and where its contents start, or false when damaged.
+  auto countOf = [&](quint64 offset, quint64* n, quint64* first) {
+    *n = bytes[offset] & 0xF;
+    *first = offset + 1;
+    if (*n != 0xF) return true;
+    if (offset + 2 > tableOffset || (bytes[offset + 1] >> 4) != 0x1) return false;
+    const int width = 1 << (bytes[offset + 1] & 0xF);
+    if (width > 8 || offset + 2 + width > tableOffset) return false;
+    *n = readBigEndian(bytes + offset + 2, width);
+    *first = offset + 2 + width;
+    return true;
+  };
+  // libplist stops the whole program (an assertion) on a dictionary key holding a zero
+  // character, so every key must be a string without one.
+  auto isUsableKey = [&](quint64 i) {
+    if (i >= count) return false;
+    const quint64 offset = objectOffset(i);
+    if (offset == 0) return false;
+    const int type = bytes[offset] >> 4;
+    if (type != 0x5 && type != 0x6) return false;  // ASCII or UTF-16 text
+    quint64 n = 0;
+    quint64 first = 0;
+    if (!countOf(offset, &n, &first)) return false;
+    const quint64 unit = type == 0x6 ? 2 : 1;
+    if (n > (tableOffset - first) / unit) return false;
+    for (quint64 k = 0; k < n; ++k) {
+      const uchar* c = bytes + first + k * unit;
+      if (c[0] == 0 && (unit == 1 || c[1] == 0)) return false;
+    }
+    return true;
+  };
+
   // The references of object i (keys and values for a dictionary), or false when damaged.
   auto references = [&](quint64 i, quint64* first, quint64* refs) {
-    const quint64 offset = readBigEndian(bytes + tableOffset + i * offsetSize, offsetSize);
-    if (offset < 8 || offset >= tableOffset) return false;
+    const quint64 offset = objectOffset(i);
+    if (offset == 0) return false;
     const int type = bytes[offset] >> 4;
     *refs = 0;
     *first = offset + 1;
     if (type != 0xA && type != 0xC && type != 0xD) return true;  // not a container
-    quint64 n = bytes[offset] & 0xF;
-    if (n == 0xF) {
-      if (offset + 2 > tableOffset || (bytes[offset + 1] >> 4) != 0x1) return false;
-      const int width = 1 << (bytes[offset + 1] & 0xF);
-      if (width > 8 || offset + 2 + width > tableOffset) return false;
-      n = readBigEndian(bytes + offset + 2, width);
-      *first = offset + 2 + width;
-    }
+    quint64 n = 0;
+    if (!countOf(offset, &n, first)) return false;
     if (type == 0xD) {
       if (n > tableOffset) return false;
+      if (n > (tableOffset - *first) / refSize / 2) return false;
+      for (quint64 k = 0; k < n; ++k) {
+        if (!isUsableKey(readBigEndian(bytes + *first + k * refSize, refSize))) return false;
+      }
       n *= 2;
     }
     if (n > (tableOffset - *first) / refSize) return false;

@@ -209,6 +209,54 @@ TEST(PropertyList, NestedBinaryListsWithinTheLimitAreRead) {
   EXPECT_EQ(depth, 100);
 }
 
+// A binary property list of one dictionary whose only key is the given encoded text object
+// (marker byte and contents), with the value true.
+QByteArray binaryDictionaryWithKey(const QByteArray& keyObject) {
+  QByteArray data = "bplist00";
+  data += "\xD1\x01\x02";  // dictionary of one pair: key object 1, value object 2
+  const char keyOffset = static_cast<char>(data.size());
+  data += keyObject;
+  const char valueOffset = static_cast<char>(data.size());
+  data += '\x09';  // true
+  const char table = static_cast<char>(data.size());
+  data += '\x08';
+  data += keyOffset;
+  data += valueOffset;
+  data += QByteArray(6, '\0');
+  data += "\x01\x01";  // offset and reference size
+  data += QByteArray(7, '\0') + '\x03' + QByteArray(8, '\0') + QByteArray(7, '\0') + table;
+  return data;
+}
+
+TEST(PropertyList, BinaryDictionaryKeysMustBeTextWithoutZeroCharacters) {
+  const struct {
+    const char* name;
+    QByteArray keyObject;
+    const char* key;  // nullptr: refused
+  } cases[] = {
+      {"ASCII key",
+       QByteArray("\x52"
+                  "ab",
+                  3),
+       "ab"},
+      {"UTF-16 key", QByteArray("\x62\x00\x61\x00\x62", 5), "ab"},
+      {"ASCII key with a zero byte",
+       QByteArray("\x53"
+                  "a\0b",
+                  4),
+       nullptr},
+      {"UTF-16 key with a zero character", QByteArray("\x62\x00\x61\x00\x00", 5), nullptr},
+      {"integer key", QByteArray("\x10\x05", 2), nullptr},
+  };
+  for (const auto& c : cases) {
+    const PropertyListResult result = PropertyList::parse(binaryDictionaryWithKey(c.keyObject));
+    EXPECT_EQ(result.ok, c.key != nullptr) << c.name << ": " << result.error.toStdString();
+    if (c.key && result.ok) {
+      EXPECT_EQ(result.value, QVariant(QVariantMap{{QString::fromLatin1(c.key), true}})) << c.name;
+    }
+  }
+}
+
 TEST(PropertyList, BadInputGivesAnErrorValue) {
   const QByteArray binary = QByteArray::fromHex(kBinaryFixture);
   QByteArray deep;
