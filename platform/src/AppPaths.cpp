@@ -29,8 +29,17 @@ namespace platform {
 
 namespace {
 
-QString underBundle(QStandardPaths::StandardLocation location) {
-  return QDir(QStandardPaths::writableLocation(location)).filePath(AppPaths::bundleId());
+// An XDG base folder: the variable when it holds an absolute path, else its default under HOME.
+// The base directory rules say a relative value is to be ignored; Qt 6.4 would take it as it is
+// and so put the files wherever the program happens to be started.
+QString xdgBase(const char* variable, const char* defaultUnderHome) {
+  const QString value = qEnvironmentVariable(variable);
+  if (!value.isEmpty() && QDir::isAbsolutePath(value)) return value;
+  return QDir::homePath() + QLatin1Char('/') + QLatin1String(defaultUnderHome);
+}
+
+QString underBundle(const char* variable, const char* defaultUnderHome) {
+  return QDir(xdgBase(variable, defaultUnderHome)).filePath(AppPaths::bundleId());
 }
 
 // The private temporary folder is made once per process; engine threads ask for paths in it
@@ -139,7 +148,7 @@ QString AppPaths::groupId() {
 }
 
 QString AppPaths::preferencesDir() {
-  return underBundle(QStandardPaths::GenericConfigLocation);
+  return underBundle("XDG_CONFIG_HOME", ".config");
 }
 QString AppPaths::standardDefaultsFile() {
   return preferencesFile(bundleId() + QStringLiteral(".plist"));
@@ -152,19 +161,15 @@ QString AppPaths::preferencesFile(const QString& name) {
 }
 
 QString AppPaths::dataDir() {
-  return underBundle(QStandardPaths::GenericDataLocation);
+  return underBundle("XDG_DATA_HOME", ".local/share");
 }
 QString AppPaths::profileStoreFile() {
   return QDir(dataDir()).filePath(QStringLiteral("PDF_Vindorax.sqlite"));
 }
 
 QString AppPaths::logsDir() {
-  // Qt 6.4 has no location for XDG_STATE_HOME; the base directory rules say a relative value
-  // is to be ignored.
-  QString state = qEnvironmentVariable("XDG_STATE_HOME");
-  if (state.isEmpty() || !QDir::isAbsolutePath(state))
-    state = QDir::homePath() + QStringLiteral("/.local/state");
-  return QDir(QDir(state).filePath(bundleId())).filePath(QStringLiteral("Logs"));
+  // Qt 6.4 has no location for XDG_STATE_HOME at all.
+  return QDir(underBundle("XDG_STATE_HOME", ".local/state")).filePath(QStringLiteral("Logs"));
 }
 QString AppPaths::logFile() {
   return QDir(logsDir()).filePath(QStringLiteral("PDF Vindorax.log"));
@@ -175,7 +180,7 @@ QString AppPaths::temporaryDir() {
   std::lock_guard lock(folder.mutex);
   if (!folder.path.isEmpty()) return folder.path;
 
-  const QString parent = underBundle(QStandardPaths::GenericCacheLocation);
+  const QString parent = underBundle("XDG_CACHE_HOME", ".cache");
   if (!QDir().mkpath(parent)) {
     log(QStringLiteral("ERROR: #apTmp1 - Could not create the cache folder ") + parent);
     return {};

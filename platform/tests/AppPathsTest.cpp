@@ -108,6 +108,28 @@ TEST(AppPaths, StateHomeFallsBackWhenUnsetOrRelative) {
   }
 }
 
+TEST(AppPaths, ConfigAndDataHomesFallBackWhenUnsetOrRelative) {
+  const struct {
+    const char* variable;
+    std::function<QString()> location;
+    QString fallback;
+  } cases[] = {
+      {"XDG_CONFIG_HOME", AppPaths::preferencesDir, home() + QStringLiteral("/.config/") + bundle()},
+      {"XDG_DATA_HOME", AppPaths::profileStoreFile,
+       home() + QStringLiteral("/.local/share/") + bundle() + QStringLiteral("/PDF_Vindorax.sqlite")},
+  };
+  for (const auto& c : cases) {
+    for (const char* value : {static_cast<const char*>(nullptr), "", "relative/folder", "./here"}) {
+      EnvironmentOverride env;
+      if (value)
+        env.set(c.variable, QString::fromUtf8(value));
+      else
+        env.unset(c.variable);
+      EXPECT_EQ(c.location(), c.fallback) << c.variable << "=" << (value ? value : "(unset)");
+    }
+  }
+}
+
 TEST(AppPaths, RuntimeDirExists) {
   const QString dir = AppPaths::runtimeDir();
   ASSERT_FALSE(dir.isEmpty());

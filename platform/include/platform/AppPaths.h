@@ -5,6 +5,8 @@
 
 namespace platform {
 
+// An XDG variable that is unset, empty or not an absolute path stands for its default under HOME
+// (~/.config, ~/.local/share, ~/.local/state, ~/.cache), as the base directory rules say.
 class AppPaths {
  public:
   // Build settings (CMake BUNDLE_ID and GROUP_ID).
