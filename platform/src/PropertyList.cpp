@@ -479,9 +479,13 @@ PropertyListResult PropertyList::readFile(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     return failure(QStringLiteral("Could not open \"") + path + QStringLiteral("\": ") + file.errorString());
-  const QByteArray data = file.readAll();
+  // Read at most one byte past the limit: a device or a pipe has no size to check beforehand.
+  const QByteArray data = file.read(PropertyList::maximumFileSize + 1);
   if (file.error() != QFileDevice::NoError)
     return failure(QStringLiteral("Could not read \"") + path + QStringLiteral("\": ") + file.errorString());
+  if (data.size() > PropertyList::maximumFileSize)
+    return failure(QStringLiteral("Could not read \"") + path +
+                   QStringLiteral("\": the file is too large for a property list"));
   PropertyListResult result = parse(data);
   if (!result.ok)
     result.error = QStringLiteral("Could not read \"") + path + QStringLiteral("\": ") + result.error;

@@ -326,6 +326,11 @@ TEST_F(PropertyListFileTest, FileErrorsNameThePath) {
   EXPECT_FALSE(read.ok);
   EXPECT_TRUE(read.error.contains(missing));
 
+  // A device without end is refused once it passes the size limit, not read into memory.
+  const PropertyListResult endless = PropertyList::readFile(QStringLiteral("/dev/zero"));
+  EXPECT_FALSE(endless.ok);
+  EXPECT_TRUE(endless.error.contains(QStringLiteral("too large"))) << endless.error.toStdString();
+
   QString error;
   EXPECT_FALSE(
       PropertyList::writeFile(path(QStringLiteral("no/such/folder/x.plist")), QVariantMap(), &error));

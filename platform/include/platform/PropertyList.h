@@ -19,6 +19,9 @@ class PropertyList {
  public:
   // Parses XML or binary property-list data. Bad input gives ok == false and a message.
   static PropertyListResult parse(const QByteArray& data);
+  // Settings, statistics and profile files hold kilobytes; readFile() refuses anything larger
+  // than this instead of reading it (or an endless device) into memory.
+  static constexpr qint64 maximumFileSize = 64 * 1024 * 1024;
   static PropertyListResult readFile(const QString& path);
 
   // Serialises as an XML property list (version 1.0). Values of other types fail with a message.
