@@ -111,14 +111,22 @@ ImportResult importProfiles(const QStringList& paths, ProfileStoreContext& conte
       result.profiles.clear();
       return result;
     }
-    if (file.size() > kMaximumProfileFileSize) {
+    // At most one byte past the limit: a device or a pipe has no size to check beforehand.
+    const QByteArray data = file.read(kMaximumProfileFileSize + 1);
+    if (file.error() != QFileDevice::NoError) {
+      result.ok = false;
+      result.error = QStringLiteral("The profile file \u201c%1\u201d could not be read: %2")
+                         .arg(QFileInfo(path).fileName(), file.errorString());
+      result.profiles.clear();
+      return result;
+    }
+    if (data.size() > kMaximumProfileFileSize) {
       result.ok = false;
       result.error = QStringLiteral("The file \u201c%1\u201d is too large to be a profile file.")
                          .arg(QFileInfo(path).fileName());
       result.profiles.clear();
       return result;
     }
-    const QByteArray data = file.readAll();
     const platform::PropertyListResult parsed = platform::PropertyList::parse(data);
     if (!parsed.ok) {
       result.ok = false;

@@ -177,7 +177,8 @@ TEST_F(ProfileFileTest, AReadOrParseErrorEndsTheImportLeavingEarlierProfilesUnsa
     QString second;
   };
   const Case cases[] = {{"missing file", folder.path(QStringLiteral("missing.pdvxcp"))},
-                        {"not a plist", garbage}};
+                        {"not a plist", garbage},
+                        {"an endless device", QStringLiteral("/dev/zero")}};
   for (const Case& c : cases) {
     ProfileStoreContext store(
         folder.path(QStringLiteral("store-%1.sqlite").arg(QString::fromLatin1(c.what))));
