@@ -7,6 +7,7 @@
 #include "ImageList.h"
 #include "ImageUses.h"
 #include "RemoveImages.h"
+#include "StreamRepair.h"
 #include "Strip.h"
 #include "Structure.h"
 #include "fonts/FontPipeline.h"
@@ -135,6 +136,8 @@ void Job::saveAs(const std::string& outputPath, int32_t mode) {
   if (mode != -2) throw JobError("Save mode " + std::to_string(mode) + " is not supported.");
   if (outputPath.empty()) throw JobError("No output file name was given.");
   writeListAndImages();
+  // Every later pass reads streams; damaged ones are made sound first.
+  repairDamagedStreams(doc);
 
   // The modification date is the time of saving unless the job chose one.
   if (!m_infoSet.count("ModDate")) {

@@ -1,6 +1,7 @@
 // Unused resource entries, identical streams and Flate recompression.
 #include "Structure.h"
 
+#include "StreamRepair.h"
 #include "walk/ContentOps.h"
 
 #include <qpdf/QPDF.hh>
@@ -301,31 +302,7 @@ void redirect(QPDFObjectHandle h, const std::map<QPDFObjGen, QPDFObjectHandle>& 
 
 // ---- Recompression ---------------------------------------------------------------------------
 
-bool inflateAll(const std::string& in, std::string& out) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return false;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-  z.avail_in = static_cast<uInt>(in.size());
-  std::string buffer(std::max<size_t>(in.size() * 4, 4096), '\0');
-  size_t produced = 0;
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    if (produced == buffer.size()) {
-      if (buffer.size() > (size_t(1) << 31)) break;
-      buffer.resize(buffer.size() * 2);
-    }
-    z.next_out = reinterpret_cast<Bytef*>(buffer.data() + produced);
-    z.avail_out = static_cast<uInt>(buffer.size() - produced);
-    rc = inflate(&z, Z_NO_FLUSH);
-    produced = buffer.size() - z.avail_out;
-    if (rc == Z_BUF_ERROR && z.avail_in == 0) break;  // data ends without the stream's end
-  }
-  inflateEnd(&z);
-  if (rc != Z_STREAM_END) return false;  // damaged or truncated data stays as it is
-  buffer.resize(produced);
-  out = std::move(buffer);
-  return true;
-}
+constexpr size_t kInflateLimit = size_t(1) << 31;
 
 bool deflateBest(const std::string& in, std::string& out, size_t limit) {
   z_stream z{};
@@ -369,7 +346,8 @@ void runTasks(std::vector<RecompressTask>& tasks) {
     std::string decoded;
     const std::string* data = &t.input;
     if (t.inflateFirst) {
-      if (!inflateAll(t.input, decoded)) return;
+      // Damaged data stays as stored (content streams were repaired before this).
+      if (inflateData(t.input, decoded, kInflateLimit) != InflateStatus::Complete) return;
       data = &decoded;
     }
     t.improved = deflateBest(*data, t.output, t.originalSize);

@@ -4,11 +4,18 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace pdfopt::test {
 
@@ -91,6 +98,41 @@ std::string corpusFile(const std::string& name) {
   if (dir.empty()) return {};
   std::string path = dir + "/" + name;
   return std::filesystem::exists(path) ? path : std::string();
+}
+
+std::string qpdfCheckCommand(const std::string& path, const std::string& password) {
+  TempDir dir;
+  std::vector<std::string> args = {"qpdf"};
+  if (!password.empty()) {
+    std::string passwordFile = dir.file("password");
+    int fd = ::open(passwordFile.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0 || ::write(fd, password.data(), password.size()) != static_cast<ssize_t>(password.size()))
+      throw std::runtime_error("password file could not be written");
+    ::close(fd);
+    args.push_back("--password-file=" + passwordFile);
+  }
+  args.push_back("--check");
+  args.push_back(path);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  std::string outputFile = dir.file("output");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, "qpdf", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return "qpdf could not be started";
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+  std::string output = readFile(outputFile);
+  return "qpdf --check exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ":\n" +
+         output;
 }
 
 std::string readFile(const std::string& path) {

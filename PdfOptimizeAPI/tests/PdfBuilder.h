@@ -56,6 +56,11 @@ std::string corpusFile(const std::string& name);
 // The corpus folder ("" when absent).
 std::string corpusDir();
 
+// Runs the qpdf command's --check on path, as a user would (the password goes in through a file,
+// never on the command line). Returns "" when qpdf reports neither errors nor warnings, else its
+// exit status and output.
+std::string qpdfCheckCommand(const std::string& path, const std::string& password = "");
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& data);
 long long fileSize(const std::string& path);

@@ -1,0 +1,368 @@
+// Finding streams that do not decode to their end and storing what readers get from them.
+#include "StreamRepair.h"
+
+#include "ImageFacts.h"
+#include "codecs/FlatePredicted.h"
+#include "codecs/JpegSupport.h"
+
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/Pl_String.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFTokenizer.hh>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace pdfopt {
+namespace {
+
+bool isStructural(QPDFObjectHandle dict) {
+  auto type = dict.getKey("/Type");
+  return type.isNameAndEquals("/XRef") || type.isNameAndEquals("/ObjStm");
+}
+
+std::vector<std::string> filterNames(QPDFObjectHandle filter) {
+  std::vector<std::string> names;
+  if (filter.isName()) {
+    names.push_back(filter.getName());
+  } else if (filter.isArray()) {
+    for (auto& f : filter.getArrayAsVector()) names.push_back(f.isName() ? f.getName() : "?");
+  }
+  return names;
+}
+
+bool generalPurpose(const std::string& filter) {
+  return filter == "/FlateDecode" || filter == "/Fl" || filter == "/LZWDecode" || filter == "/LZW" ||
+         filter == "/ASCII85Decode" || filter == "/A85" || filter == "/ASCIIHexDecode" || filter == "/AHx";
+}
+
+std::string rawData(QPDFObjectHandle stream) {
+  auto buffer = stream.getRawStreamData();
+  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+// The one decode-parameter dictionary of a single-filter stream, or null.
+QPDFObjectHandle singleParms(QPDFObjectHandle dict) {
+  auto parms = dict.getKey("/DecodeParms");
+  if (parms.isArray() && parms.getArrayNItems() == 1) parms = parms.getArrayItem(0);
+  return parms.isDictionary() ? parms : QPDFObjectHandle::newNull();
+}
+
+int intParm(QPDFObjectHandle parms, const char* key, int fallback) {
+  if (!parms.isDictionary()) return fallback;
+  auto value = parms.getKey(key);
+  return value.isInteger() ? value.getIntValueAsInt() : fallback;
+}
+
+// Bytes per row the predictor of parms works on (PNG rows carry a tag byte); 0 without one.
+size_t predictorRowBytes(QPDFObjectHandle parms) {
+  int predictor = intParm(parms, "/Predictor", 1);
+  if (predictor < 2) return 0;
+  long long colors = std::clamp(intParm(parms, "/Colors", 1), 1, 64);
+  long long bits = std::clamp(intParm(parms, "/BitsPerComponent", 8), 1, 16);
+  long long columns = std::clamp(intParm(parms, "/Columns", 1), 1, 1 << 24);
+  size_t row = static_cast<size_t>((columns * colors * bits + 7) / 8);
+  return predictor >= 10 ? row + 1 : row;
+}
+
+std::string deflated(const std::string& data) {
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(out.size() - z.avail_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// Cuts decoded content back to the end of its last complete operation. What follows it is the
+// start of an operation the damage cut off: a reader drops it at the end of the page, but an
+// unfinished string, array or dictionary would make it read on into the page's next stream.
+void cutToCompleteOperations(std::string& content) {
+  auto input = std::make_shared<BufferInputSource>("content", content);
+  QPDFTokenizer tokenizer;
+  tokenizer.allowEOF();
+  size_t lastComplete = 0;
+  int depth = 0;
+  for (;;) {
+    QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
+    auto type = token.getType();
+    if (type == QPDFTokenizer::tt_eof) break;
+    // A bad token that runs to the end is the unfinished one; readers skip any other.
+    if (type == QPDFTokenizer::tt_bad) {
+      if (static_cast<size_t>(input->tell()) >= content.size()) break;
+      continue;
+    }
+    if (type == QPDFTokenizer::tt_array_open || type == QPDFTokenizer::tt_dict_open) ++depth;
+    if (type == QPDFTokenizer::tt_array_close || type == QPDFTokenizer::tt_dict_close)
+      depth = std::max(0, depth - 1);
+    if (type != QPDFTokenizer::tt_word || depth != 0) continue;
+    const std::string& word = token.getValue();
+    if (word == "ID") {
+      // Inline image data: complete only with the EI that follows it.
+      tokenizer.expectInlineImage(input);
+      if (tokenizer.readToken(input, "content", true).getType() != QPDFTokenizer::tt_inline_image) break;
+    } else if (word != "BI") {
+      lastComplete = static_cast<size_t>(input->tell());
+    }
+  }
+  content.resize(lastComplete);
+}
+
+// A stream that does not decode to its end becomes its readable part, stored as Flate. Returns
+// whether the stream was rewritten.
+bool repairGeneralStream(QPDFObjectHandle stream, const std::vector<std::string>& filters, bool content) {
+  auto dict = stream.getDict();
+  std::string decoded;
+  QPDFObjectHandle parms = QPDFObjectHandle::newNull();
+  if (filters.size() == 1 && (filters[0] == "/FlateDecode" || filters[0] == "/Fl")) {
+    if (inflateData(rawData(stream), decoded, kMaxDecodedBytes) != InflateStatus::Damaged) return false;
+    parms = singleParms(dict);
+    // Predictor data is kept as such, in whole rows: a reader would not use a partial one.
+    if (size_t row = predictorRowBytes(parms)) decoded.resize(decoded.size() / row * row);
+  } else {
+    // qpdf decodes the chain (parameters included) and says whether it got to the end.
+    Pl_String sink("repair", nullptr, decoded);
+    if (stream.pipeStreamData(&sink, nullptr, 0, qpdf_dl_generalized, true, false)) return false;
+  }
+  if (content) cutToCompleteOperations(decoded);
+  stream.replaceStreamData(deflated(decoded), QPDFObjectHandle::newName("/FlateDecode"),
+                           parms.isDictionary() ? parms.shallowCopy() : QPDFObjectHandle::newNull());
+  return true;
+}
+
+// Streams read as content: page contents, form XObjects, tiling patterns, Type 3 glyphs.
+std::set<QPDFObjGen> contentStreams(QPDF& pdf, std::vector<QPDFObjectHandle>& objects) {
+  std::set<QPDFObjGen> found;
+  for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+    auto contents = page.getObjectHandle().getKey("/Contents");
+    if (contents.isStream()) found.insert(contents.getObjGen());
+    if (contents.isArray())
+      for (auto& part : contents.getArrayAsVector())
+        if (part.isStream()) found.insert(part.getObjGen());
+  }
+  for (auto& object : objects) {
+    QPDFObjectHandle dict = object.isStream() ? object.getDict() : object;
+    if (!dict.isDictionary()) continue;
+    if (object.isStream() &&
+        (dict.getKey("/Subtype").isNameAndEquals("/Form") || dict.getKey("/PatternType").isInteger()))
+      found.insert(object.getObjGen());
+    if (dict.getKey("/Subtype").isNameAndEquals("/Type3") && dict.getKey("/CharProcs").isDictionary())
+      for (auto& [name, glyph] : dict.getKey("/CharProcs").getDictAsMap())
+        if (glyph.isStream()) found.insert(glyph.getObjGen());
+  }
+  return found;
+}
+
+// ---- JPEG ------------------------------------------------------------------------------------
+
+// libjpeg input from memory that suspends at the end of the data, as readers' sources do: the
+// decoder then delivers no further rows instead of inventing an end.
+struct SuspendingSource {
+  jpeg_source_mgr pub{};
+  bool exhausted = false;
+};
+
+void initSource(j_decompress_ptr) {}
+
+boolean fillInputBuffer(j_decompress_ptr cinfo) {
+  reinterpret_cast<SuspendingSource*>(cinfo->src)->exhausted = true;
+  return FALSE;
+}
+
+void skipInputData(j_decompress_ptr cinfo, long count) {
+  if (count <= 0) return;
+  auto* src = cinfo->src;
+  size_t skip = std::min(static_cast<size_t>(count), src->bytes_in_buffer);
+  src->next_input_byte += skip;
+  src->bytes_in_buffer -= skip;
+  if (skip < static_cast<size_t>(count)) reinterpret_cast<SuspendingSource*>(cinfo->src)->exhausted = true;
+}
+
+void termSource(j_decompress_ptr) {}
+
+struct JpegDecode {
+  bool complete = false;  // every row decoded and the data ended properly
+  std::string samples;    // the rows decoded, as the DCT filter delivers them
+  int width = 0;          // of the rows in samples
+  int components = 0;
+};
+
+struct Decompressor {
+  jpeg_decompress_struct cinfo{};
+  jpeg::ErrorManager errors;
+  SuspendingSource source;
+  std::vector<JSAMPLE> row;
+};
+
+// The libjpeg calls, apart so that nothing the caller keeps lives across the longjmp.
+bool runDecompressor(Decompressor& d, const std::string& data, int colorTransform, int scale,
+                     JpegDecode& out) {
+  if (setjmp(d.errors.jump)) return false;
+  jpeg_create_decompress(&d.cinfo);
+  d.source.pub.init_source = initSource;
+  d.source.pub.fill_input_buffer = fillInputBuffer;
+  d.source.pub.skip_input_data = skipInputData;
+  d.source.pub.resync_to_restart = jpeg_resync_to_restart;
+  d.source.pub.term_source = termSource;
+  d.source.pub.next_input_byte = reinterpret_cast<const JOCTET*>(data.data());
+  d.source.pub.bytes_in_buffer = data.size();
+  d.cinfo.src = &d.source.pub;
+  if (jpeg_read_header(&d.cinfo, TRUE) != JPEG_HEADER_OK) return false;
+  if (!d.cinfo.saw_Adobe_marker && colorTransform >= 0) {
+    if (d.cinfo.num_components == 3) d.cinfo.jpeg_color_space = colorTransform ? JCS_YCbCr : JCS_RGB;
+    if (d.cinfo.num_components == 4) d.cinfo.jpeg_color_space = colorTransform ? JCS_YCCK : JCS_CMYK;
+  }
+  d.cinfo.scale_num = 1;
+  d.cinfo.scale_denom = static_cast<unsigned>(scale);
+  if (!jpeg_start_decompress(&d.cinfo)) return false;
+  out.width = static_cast<int>(d.cinfo.output_width);
+  out.components = d.cinfo.output_components;
+  size_t rowBytes = static_cast<size_t>(out.width) * static_cast<size_t>(out.components);
+  if (!decodedSizeAllowed(d.cinfo.output_width, d.cinfo.output_height, static_cast<uint64_t>(out.components)))
+    return false;
+  d.row.resize(rowBytes);
+  bool keep = scale == 1;
+  while (d.cinfo.output_scanline < d.cinfo.output_height) {
+    JSAMPROW rows[1] = {d.row.data()};
+    if (jpeg_read_scanlines(&d.cinfo, rows, 1) != 1) return false;
+    if (keep) out.samples.append(reinterpret_cast<const char*>(d.row.data()), rowBytes);
+  }
+  if (!jpeg_finish_decompress(&d.cinfo)) return false;
+  return !d.source.exhausted;
+}
+
+// Decodes data as a reader does; scale 8 decodes at an eighth of the size, which finds the same
+// failures far faster and keeps no samples.
+JpegDecode decodeJpegAsReader(const std::string& data, int colorTransform, int scale) {
+  JpegDecode out;
+  Decompressor d;
+  d.cinfo.err = jpeg::installErrorManager(d.errors);
+  out.complete = runDecompressor(d, data, colorTransform, scale, out);
+  jpeg_destroy_decompress(&d.cinfo);
+  return out;
+}
+
+bool repairJpegImage(QPDFObjectHandle image) {
+  auto dict = image.getDict();
+  if (dict.getKey("/ImageMask").isBool() && dict.getKey("/ImageMask").getBoolValue()) return false;
+  auto bpc = dict.getKey("/BitsPerComponent");
+  if (bpc.isInteger() && bpc.getIntValue() != 8) return false;
+  auto width = dict.getKey("/Width"), height = dict.getKey("/Height");
+  if (!width.isInteger() || !height.isInteger()) return false;
+  int components = 0;
+  colorSpaceFamily(dict.getKey("/ColorSpace"), &components);
+  std::string data = rawData(image);
+  int colorTransform = intParm(singleParms(dict), "/ColorTransform", -1);
+  if (decodeJpegAsReader(data, colorTransform, 8).complete) return false;
+
+  JpegDecode decoded = decodeJpegAsReader(data, colorTransform, 1);
+  if (components == 0) components = decoded.components;
+  if (components <= 0 || components > 32 || width.getIntValue() <= 0 || height.getIntValue() <= 0 ||
+      !decodedSizeAllowed(static_cast<uint64_t>(width.getIntValue()),
+                          static_cast<uint64_t>(height.getIntValue()), static_cast<uint64_t>(components)))
+    return false;
+  int w = width.getIntValueAsInt(), h = height.getIntValueAsInt();
+  // Readers take the decoded bytes in order as the rows the dictionary describes and fill what is
+  // missing with 255.
+  std::string& samples = decoded.samples;
+  if (decoded.components != components) samples.clear();
+  samples.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(components), '\xff');
+
+  PredictorParams layout;
+  layout.predictor = 15;
+  layout.colors = components;
+  layout.bitsPerComponent = 8;
+  layout.columns = w;
+  auto encoded = encodeFlatePredicted(
+      ByteView(reinterpret_cast<const uint8_t*>(samples.data()), samples.size()), layout);
+  if (!encoded.ok()) return false;
+  auto parms = QPDFObjectHandle::newDictionary();
+  parms.replaceKey("/Predictor", QPDFObjectHandle::newInteger(encoded.value.params.predictor));
+  parms.replaceKey("/Colors", QPDFObjectHandle::newInteger(encoded.value.params.colors));
+  parms.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(encoded.value.params.bitsPerComponent));
+  parms.replaceKey("/Columns", QPDFObjectHandle::newInteger(encoded.value.params.columns));
+  image.replaceStreamData(
+      std::string(reinterpret_cast<const char*>(encoded.value.data.data()), encoded.value.data.size()),
+      QPDFObjectHandle::newName("/FlateDecode"), parms);
+  dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+  return true;
+}
+
+}  // namespace
+
+InflateStatus inflateData(const std::string& in, std::string& out, size_t limit) {
+  z_stream z{};
+  out.clear();
+  if (inflateInit(&z) != Z_OK) return InflateStatus::Damaged;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  z.avail_in = static_cast<uInt>(in.size());
+  std::string buffer(std::clamp<size_t>(in.size() * 4, 4096, limit + 1), '\0');
+  size_t produced = 0;
+  int rc = Z_OK;
+  InflateStatus status = InflateStatus::Damaged;
+  while (rc == Z_OK) {
+    if (produced == buffer.size()) {
+      if (buffer.size() > limit) {
+        status = InflateStatus::TooLarge;
+        break;
+      }
+      buffer.resize(std::min(buffer.size() * 2, limit + 1));
+    }
+    z.next_out = reinterpret_cast<Bytef*>(buffer.data() + produced);
+    z.avail_out = static_cast<uInt>(buffer.size() - produced);
+    rc = inflate(&z, Z_NO_FLUSH);
+    produced = buffer.size() - z.avail_out;
+    if (rc == Z_BUF_ERROR && z.avail_in == 0) break;  // the data ends without the stream's end
+  }
+  inflateEnd(&z);
+  if (rc == Z_STREAM_END) status = InflateStatus::Complete;
+  if (status == InflateStatus::TooLarge) return status;
+  buffer.resize(produced);
+  out = std::move(buffer);
+  return status;
+}
+
+RepairStats repairDamagedStreams(QPDF& pdf) {
+  RepairStats stats;
+  auto objects = pdf.getAllObjects();
+  std::set<QPDFObjGen> content = contentStreams(pdf, objects);
+  for (auto& object : objects) {
+    if (!object.isStream()) continue;
+    auto dict = object.getDict();
+    if (isStructural(dict)) continue;
+    auto filters = filterNames(dict.getKey("/Filter"));
+    if (filters.empty()) continue;
+    try {
+      bool isContent = content.count(object.getObjGen()) > 0;
+      if (!isContent && dict.getKey("/Subtype").isNameAndEquals("/Image") && filters.size() == 1 &&
+          (filters[0] == "/DCTDecode" || filters[0] == "/DCT")) {
+        stats.images += repairJpegImage(object);
+      } else if (std::all_of(filters.begin(), filters.end(), generalPurpose)) {
+        // Other Flate streams are left as they are: readers decode damaged Flate data in
+        // different ways (some read on past the damage), so only the stream as stored gives
+        // each reader what it gave before. Content is cut to what decodes, as every later
+        // pass must read it, and so are the streams whose filters are decoded wherever the
+        // file's streams are checked.
+        bool plainFlate =
+            dict.getKey("/Filter").isName() && (filters[0] == "/FlateDecode" || filters[0] == "/Fl");
+        if (isContent || !plainFlate) stats.streams += repairGeneralStream(object, filters, isContent);
+      }
+    } catch (std::exception&) {
+      // A stream that cannot be read at all is written as it is.
+    }
+  }
+  return stats;
+}
+
+}  // namespace pdfopt

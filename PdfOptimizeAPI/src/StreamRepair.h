@@ -1,0 +1,42 @@
+// Streams whose data does not decode to its end are rewritten as what readers get out of them, so
+// that every stream of a saved file decodes.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class QPDF;
+
+namespace pdfopt {
+
+enum class InflateStatus {
+  Complete,  // the zlib stream decoded to its end marker
+  Damaged,   // bad data or no end marker: out holds what decoded before that point
+  TooLarge,  // more than the limit would come out: out is not usable
+};
+
+// Inflates a zlib stream into out, stopping past limit bytes of output.
+InflateStatus inflateData(const std::string& in, std::string& out, size_t limit);
+
+struct RepairStats {
+  int streams = 0;  // Flate and other general-purpose streams rewritten with their readable part
+  int images = 0;   // JPEG images replaced by the pixels a reader shows of them
+};
+
+// Repairs, before any other pass reads them:
+// - content streams (of pages, forms, tiling patterns, Type 3 glyphs) whose data is damaged or
+//   cut short: the part that decodes, up to its last complete operation, is stored as Flate;
+// - other streams with general-purpose filters (Flate, LZW, ASCII85, ASCIIHex) that qpdf decodes
+//   when it checks a file, that is all but those with the single filter name /FlateDecode: the
+//   part that decodes is stored as Flate (Flate data keeps its predictor parameters and is cut
+//   to whole predictor rows);
+// - JPEG images that the JPEG decoder gives up on (an error, or data ending early): they become
+//   the pixels a reader shows, the rows decoded before the failure and the rest filled with the
+//   sample value 255 as readers fill a short image, stored losslessly as Flate with PNG
+//   predictors under the same size, colour space and /Decode.
+// Streams that decode, damaged streams with the single filter /FlateDecode that are not content
+// (readers read different amounts of those, so only the stored data keeps what each showed),
+// images of other formats and streams that cannot be read at all are left as they are.
+RepairStats repairDamagedStreams(QPDF& pdf);
+
+}  // namespace pdfopt
