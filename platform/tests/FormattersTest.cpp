@@ -66,6 +66,13 @@ TEST(Formatters, PercentReduceRoundsUpSmallAndDownLargeReductions) {
       {0.4567, "45%"},
       {0.29, "29%"},
       {0.999, "99%"},
+      // Rounding works on the decimal value, not on binary products such as 0.57 * 100.
+      {0.57, "57%"},
+      {0.014, "1.4%"},
+      {0.0007, "0.07%"},
+      {0.4599999999, "45%"},
+      {0.01230000001, "1.24%"},
+      {1e-300, "0.01%"},
       {1.0, "100%"},
       {12.5, "1,250%"},
   };
