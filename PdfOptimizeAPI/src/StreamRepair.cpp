@@ -85,9 +85,10 @@ std::string deflated(const std::string& data) {
   return out;
 }
 
-// Cuts decoded content back to the end of its last complete operation. What follows it is the
-// start of an operation the damage cut off: a reader drops it at the end of the page, but an
-// unfinished string, array or dictionary would make it read on into the page's next stream.
+// Cuts decoded content back to the end of its last complete operation before the end or the
+// first token that cannot be read. What follows is an operation the damage cut off: a reader
+// drops it at the end of the page, but an unfinished string, array or dictionary would make it
+// read on into the page's next stream.
 void cutToCompleteOperations(std::string& content) {
   auto input = std::make_shared<BufferInputSource>("content", content);
   QPDFTokenizer tokenizer;
@@ -97,12 +98,9 @@ void cutToCompleteOperations(std::string& content) {
   for (;;) {
     QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
     auto type = token.getType();
-    if (type == QPDFTokenizer::tt_eof) break;
-    // A bad token that runs to the end is the unfinished one; readers skip any other.
-    if (type == QPDFTokenizer::tt_bad) {
-      if (static_cast<size_t>(input->tell()) >= content.size()) break;
-      continue;
-    }
+    // In damaged data the first token that cannot be read is where the damage shows: what follows
+    // it is not content the writer made.
+    if (type == QPDFTokenizer::tt_eof || type == QPDFTokenizer::tt_bad) break;
     if (type == QPDFTokenizer::tt_array_open || type == QPDFTokenizer::tt_dict_open) ++depth;
     if (type == QPDFTokenizer::tt_array_close || type == QPDFTokenizer::tt_dict_close)
       depth = std::max(0, depth - 1);
