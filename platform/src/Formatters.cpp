@@ -94,17 +94,25 @@ QString byteCountString(qint64 bytes, const QLocale& locale) {
     return bytes == 1 ? QCoreApplication::translate("Formatters", "%1 byte").arg(number)
                       : QCoreApplication::translate("Formatters", "%1 bytes").arg(number);
   }
-  static const char* const units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+  struct Unit {
+    const char* name;
+    qint64 shownPerUnit;  // 10 to the number of fraction digits the unit is shown with
+  };
   // The fraction digits of each unit, as file managers show them.
-  static const int digits[] = {0, 1, 2, 2, 2, 2};
+  static const Unit units[] = {{"KB", 1}, {"MB", 10}, {"GB", 100}, {"TB", 100}, {"PB", 100}, {"EB", 100}};
   constexpr int kUnits = 6;
-  double scale = 1000.0;
-  for (int unit = 0; unit < kUnits; ++unit, scale *= 1000.0) {
-    const double factor = std::pow(10.0, digits[unit]);
-    const double rounded = std::round(static_cast<double>(bytes) / scale * factor) / factor;
-    if (rounded < 1000.0 || unit == kUnits - 1)
-      return shortest(rounded, locale) + QLatin1Char(' ') +
-             QCoreApplication::translate("Formatters", units[unit]);
+  // Whole numbers throughout: in binary 1.015 GB is a hair below 1.015 and would round down.
+  qint64 bytesPerUnit = 1000;
+  for (int unit = 0; unit < kUnits; ++unit) {
+    const qint64 shownPerUnit = units[unit].shownPerUnit;
+    const qint64 bytesPerStep = bytesPerUnit / shownPerUnit;  // bytes per last shown digit
+    qint64 steps = bytes / bytesPerStep;
+    const qint64 rest = bytes % bytesPerStep;
+    if (rest >= bytesPerStep - rest) ++steps;  // half away from zero
+    if (steps < 1000 * shownPerUnit || unit == kUnits - 1)
+      return shortest(static_cast<double>(steps) / static_cast<double>(shownPerUnit), locale) +
+             QLatin1Char(' ') + QCoreApplication::translate("Formatters", units[unit].name);
+    bytesPerUnit *= 1000;
   }
   return {};
 }

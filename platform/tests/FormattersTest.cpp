@@ -34,6 +34,11 @@ TEST(Formatters, ByteCountsInFileStyle) {
       {1250000, "1.3 MB"},
       {999950000, "1 GB"},
       {1234567890, "1.23 GB"},
+      // Halves round up also where the binary value of the quotient lies just below them.
+      {1005000000, "1.01 GB"},
+      {1015000000, "1.02 GB"},
+      {1150000, "1.2 MB"},
+      {4355000000, "4.36 GB"},
       {5000000000000, "5 TB"},
       {std::numeric_limits<qint64>::max(), "9.22 EB"},
   };
