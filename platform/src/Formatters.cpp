@@ -3,54 +3,19 @@
 
 #include <QCoreApplication>
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <optional>
-#include <string>
-#include <string_view>
 
 namespace platform {
 
 namespace {
 
-enum class Rounding { up, down };
-
-// The number shown in percent (fraction times 100) rounded to `digits` fraction digits, counted
-// in whole units of the last digit. It works on the shortest decimal text of the double, as
-// number formatters do: 0.29 is 29 percent, although 0.29 * 100 is 28.999999999999996 in binary,
-// and 0.4599999999 stays below 46. Nothing for values too large to count this way.
-std::optional<qint64> percentUnits(double fraction, int digits, Rounding rounding) {
-  char text[64];
-  const auto written = std::to_chars(text, text + sizeof text, fraction, std::chars_format::scientific);
-  if (written.ec != std::errc()) return std::nullopt;
-  // "d.ddde-XX": the significant digits and the power of ten of the first one.
-  const std::string_view form(text, static_cast<std::size_t>(written.ptr - text));
-  const std::size_t e = form.find('e');
-  if (e == std::string_view::npos) return std::nullopt;
-  std::string significand;
-  for (const char c : form.substr(0, e))
-    if (c != '.') significand += c;
-  int exponent = 0;
-  const std::string_view power = form.substr(e + 1);
-  const char* start = power.data() + (power.front() == '+' ? 1 : 0);
-  if (std::from_chars(start, power.data() + power.size(), exponent).ec != std::errc()) return std::nullopt;
-  // The value in units of the last shown digit is significand * 10^shift.
-  const int shift = exponent - static_cast<int>(significand.size()) + 1 + 2 + digits;
-  const int integerDigits = static_cast<int>(significand.size()) + shift;
-  if (integerDigits > 18) return std::nullopt;
-  qint64 units = 0;
-  bool remainder = false;
-  for (int i = 0; i < static_cast<int>(significand.size()); ++i) {
-    const int digit = significand[static_cast<std::size_t>(i)] - '0';
-    if (i < integerDigits)
-      units = units * 10 + digit;
-    else if (digit != 0)
-      remainder = true;
-  }
-  for (int i = static_cast<int>(significand.size()); i < integerDigits; ++i) units *= 10;
-  if (remainder && rounding == Rounding::up) ++units;
-  return units;
-}
+// Reductions come from sizes (1 - compressed / original) and carry binary error of about 1e-16,
+// which can put an exact 5 % at 5.0000000000000044 or 29 % at 28.999999999999996. A rounding step
+// looks this far past a boundary, in units of the last shown digit: far above that error, and far
+// below the difference one byte makes in files of up to ten gigabytes.
+constexpr double kRoundingSlack = 1e-9;
 
 QString shortest(double value, const QLocale& locale) {
   return locale.toString(value, 'f', QLocale::FloatingPointShortest);
@@ -119,12 +84,14 @@ QString byteCountString(qint64 bytes, const QLocale& locale) {
 
 QString percentReduceString(double fraction, const QLocale& locale) {
   if (!(fraction > 0) || !std::isfinite(fraction)) return {};
-  // Small reductions round up, so a file that got smaller never reads "0%"; others round down.
-  const bool small = fraction < 0.1;
-  const int digits = small ? 2 : 0;
-  const std::optional<qint64> units = percentUnits(fraction, digits, small ? Rounding::up : Rounding::down);
-  const double percent =
-      units ? static_cast<double>(*units) / (small ? 100.0 : 1.0) : std::floor(fraction * 100.0);
+  double percent;
+  if (fraction < 0.1) {
+    // Small reductions round up, so a file that got smaller never reads "0%".
+    const double hundredths = std::max(1.0, std::ceil(fraction * 10000.0 - kRoundingSlack));
+    percent = hundredths / 100.0;
+  } else {
+    percent = std::floor(fraction * 100.0 + kRoundingSlack);
+  }
   return shortest(percent, locale) + locale.percent();
 }
 

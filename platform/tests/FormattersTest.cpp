@@ -71,7 +71,11 @@ TEST(Formatters, PercentReduceRoundsUpSmallAndDownLargeReductions) {
       {0.4567, "45%"},
       {0.29, "29%"},
       {0.999, "99%"},
-      // Rounding works on the decimal value, not on binary products such as 0.57 * 100.
+      // Binary error of products and of the reduction's own computation does not move a
+      // boundary, while real differences next to one still count.
+      {1.0 - 950000.0 / 1000000.0, "5%"},
+      {1.0 - 710000.0 / 1000000.0, "29%"},
+      {1.0 - 999900.0 / 1000000.0, "0.01%"},
       {0.57, "57%"},
       {0.014, "1.4%"},
       {0.0007, "0.07%"},
