@@ -13,7 +13,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace pdfopt {
 namespace {
@@ -38,22 +41,39 @@ int createTemporary(const std::string& outputPath, std::string& tempPath) {
   throw JobError("The output file \"" + outputPath + "\" could not be created: " + std::strerror(errno));
 }
 
-}  // namespace
+// Removes a temporary file unless it has been put in place.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::string& outputPath) : m_fd(createTemporary(outputPath, m_path)) {}
+  ~TemporaryFile() {
+    if (m_fd >= 0) ::close(m_fd);
+    if (!m_path.empty()) ::unlink(m_path.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-void writeDocument(QPDF& pdf, const std::string& outputPath, const Options& options) {
-  std::string tempPath;
-  int fd = createTemporary(outputPath, tempPath);
+  const std::string& path() const { return m_path; }
+  int takeDescriptor() { return std::exchange(m_fd, -1); }
+  void release() { m_path.clear(); }
+
+ private:
+  std::string m_path;
+  int m_fd;
+};
+
+// Writes pdf into the temporary file and returns the size written.
+long long writeCandidate(QPDF& pdf, TemporaryFile& temp, const std::string& outputPath,
+                         qpdf_object_stream_e objectStreams) {
+  int fd = temp.takeDescriptor();
   FILE* file = ::fdopen(fd, "wb");
   if (!file) {
     ::close(fd);
-    ::unlink(tempPath.c_str());
     throw JobError("The output file \"" + outputPath + "\" could not be opened for writing.");
   }
   try {
     QPDFWriter writer(pdf);
     writer.setOutputFile(outputPath.c_str(), file, false);
-    bool objectStreams = options.removeRedundantObjects && !claimsPdfA1(pdf);
-    writer.setObjectStreamMode(objectStreams ? qpdf_o_generate : qpdf_o_preserve);
+    writer.setObjectStreamMode(objectStreams);
     // Streams are already as small as the passes could make them; the writer only compresses
     // streams that are still unfiltered and were not looked at.
     writer.setCompressStreams(true);
@@ -66,19 +86,50 @@ void writeDocument(QPDF& pdf, const std::string& outputPath, const Options& opti
       throw JobError("The output file \"" + outputPath + "\" could not be written: " + std::strerror(errno));
   } catch (...) {
     std::fclose(file);
-    ::unlink(tempPath.c_str());
     throw;
   }
-  if (std::fclose(file) != 0) {
-    ::unlink(tempPath.c_str());
+  long size = std::ftell(file);
+  if (std::fclose(file) != 0 || size < 0)
     throw JobError("The output file \"" + outputPath + "\" could not be written.");
+  return size;
+}
+
+bool hasObjectStreams(QPDF& pdf) {
+  for (auto& [og, entry] : pdf.getXRefTable())
+    if (entry.getType() == 2) return true;
+  return false;
+}
+
+}  // namespace
+
+void writeDocument(QPDF& pdf, const std::string& outputPath, const Options& options) {
+  std::vector<qpdf_object_stream_e> modes;
+  if (claimsPdfA1(pdf)) {
+    modes = {qpdf_o_disable};
+  } else if (!options.removeRedundantObjects) {
+    modes = {qpdf_o_preserve};
+  } else {
+    modes = {qpdf_o_generate};
+    // qpdf puts about a hundred objects into each stream it makes and writes them spaced out;
+    // streams the input made may hold more objects in fewer bytes, and then win.
+    if (hasObjectStreams(pdf)) modes.push_back(qpdf_o_preserve);
   }
-  if (std::rename(tempPath.c_str(), outputPath.c_str()) != 0) {
+  std::unique_ptr<TemporaryFile> best;
+  long long bestSize = 0;
+  for (auto mode : modes) {
+    auto candidate = std::make_unique<TemporaryFile>(outputPath);
+    long long size = writeCandidate(pdf, *candidate, outputPath, mode);
+    if (!best || size < bestSize) {
+      best = std::move(candidate);
+      bestSize = size;
+    }
+  }
+  if (std::rename(best->path().c_str(), outputPath.c_str()) != 0) {
     int error = errno;
-    ::unlink(tempPath.c_str());
     throw JobError("The output file \"" + outputPath +
                    "\" could not be put in place: " + std::strerror(error));
   }
+  best->release();
 }
 
 }  // namespace pdfopt

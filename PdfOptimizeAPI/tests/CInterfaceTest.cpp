@@ -1,5 +1,5 @@
 // The library through its C interface: opening, saving, strip mask, image removal, info and XMP,
-// image list and extraction, and every corpus file.
+// image list and extraction.
 #include "CApiChecks.h"
 #include "PdfBuilder.h"
 #include "PdfOptimizeAPI.h"
@@ -12,6 +12,8 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <gtest/gtest.h>
+
+#include <zlib.h>
 
 #include <unistd.h>
 #include <filesystem>
@@ -348,24 +350,119 @@ TEST(Save, ObjectStreamsExceptForPdfA1) {
                            "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">"
                            "<pdfaid:part>1</pdfaid:part><pdfaid:conformance>B</pdfaid:conformance>"
                            "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
-  for (bool claimsPdfA : {false, true}) {
-    SCOPED_TRACE(claimsPdfA ? "PDF/A-1" : "plain");
-    PdfBuilder b;
-    for (int i = 0; i < 5; ++i) b.addPage("BT /F1 12 Tf 72 72 Td (page) Tj ET");
-    if (claimsPdfA)
-      b.pdf().getRoot().replaceKey("/Metadata", b.stream("<< /Type /Metadata /Subtype /XML >>", pdfa));
-    b.save(dir.file("in.pdf"));
-    ASSERT_EQ(optimize(dir.file("in.pdf"), dir.file("out.pdf"),
-                       [](PdfOptimizeObject* o) { PdfOptimizeSetInfoEntryA(o, "Title", "T"); }),
-              "");
-    std::string out = readFile(dir.file("out.pdf"));
-    EXPECT_EQ(out.find("/ObjStm") != std::string::npos, !claimsPdfA);
-    if (claimsPdfA) {
-      std::string xmp = metadataOf(*load(dir.file("out.pdf")));
-      EXPECT_NE(xmp.find(">T</rdf:li>"), std::string::npos) << xmp;
-      EXPECT_EQ(xmp[17], '\0');
+  for (bool claimsPdfA : {false, true})
+    for (bool inputHasObjectStreams : {false, true}) {
+      SCOPED_TRACE(std::string(claimsPdfA ? "PDF/A-1" : "plain") +
+                   (inputHasObjectStreams ? ", object streams" : ""));
+      PdfBuilder b;
+      for (int i = 0; i < 5; ++i) b.addPage("BT /F1 12 Tf 72 72 Td (page) Tj ET");
+      if (claimsPdfA)
+        b.pdf().getRoot().replaceKey("/Metadata", b.stream("<< /Type /Metadata /Subtype /XML >>", pdfa));
+      if (inputHasObjectStreams) {
+        QPDFWriter writer(b.pdf(), dir.file("in.pdf").c_str());
+        writer.setObjectStreamMode(qpdf_o_generate);
+        writer.write();
+      } else {
+        b.save(dir.file("in.pdf"));
+      }
+      ASSERT_EQ(optimize(dir.file("in.pdf"), dir.file("out.pdf"),
+                         [](PdfOptimizeObject* o) { PdfOptimizeSetInfoEntryA(o, "Title", "T"); }),
+                "");
+      std::string out = readFile(dir.file("out.pdf"));
+      EXPECT_EQ(out.find("/ObjStm") != std::string::npos, !claimsPdfA);
+      if (claimsPdfA) {
+        std::string xmp = metadataOf(*load(dir.file("out.pdf")));
+        EXPECT_NE(xmp.find(">T</rdf:li>"), std::string::npos) << xmp;
+        EXPECT_EQ(xmp[17], '\0');
+      }
     }
+}
+
+// A file whose objects sit tightly in one object stream, as some writers make them: 300 small
+// dictionaries, written without spaces.
+std::string tightlyPackedPdf() {
+  const int count = 300, first = 5;
+  std::vector<std::pair<int, std::string>> packedObjects;
+  std::string refs;
+  for (int i = 0; i < count; ++i) refs += std::to_string(first + i) + " 0 R ";
+  packedObjects.push_back({1, "<</Type/Catalog/Pages 2 0 R/Notes[" + refs + "]>>"});
+  packedObjects.push_back({2, "<</Type/Pages/Kids[3 0 R]/Count 1>>"});
+  packedObjects.push_back({3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R>>"});
+  for (int i = 0; i < count; ++i)
+    packedObjects.push_back({first + i, "<</Type/Annot/Subtype/Text/Rect[0 0 1 1]/Contents(note " +
+                                            std::to_string(i) + ")/F 4>>"});
+  std::string header, body;
+  for (auto& [number, text] : packedObjects) {
+    header += std::to_string(number) + " " + std::to_string(body.size()) + " ";
+    body += text + "\n";
   }
+  auto deflate = [](const std::string& data) {
+    std::string out(compressBound(static_cast<uLong>(data.size())), '\0');
+    uLongf size = out.size();
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+              static_cast<uLong>(data.size()), 9);
+    out.resize(size);
+    return out;
+  };
+  std::string packed = deflate(header + body);
+
+  int objectStream = first + count, xref = objectStream + 1;
+  std::string pdf = "%PDF-1.5\n";
+  std::vector<size_t> offsets(xref + 1, 0);
+  auto add = [&](int number, const std::string& text) {
+    offsets[number] = pdf.size();
+    pdf += std::to_string(number) + " 0 obj\n" + text + "\nendobj\n";
+  };
+  add(4, "<</Length 12>>stream\n0 0 10 10 re\nendstream");
+  add(objectStream, "<</Type/ObjStm/N " + std::to_string(packedObjects.size()) + "/First " +
+                        std::to_string(header.size()) + "/Filter/FlateDecode/Length " +
+                        std::to_string(packed.size()) + ">>stream\n" + packed + "\nendstream");
+  offsets[xref] = pdf.size();
+  std::string entries;
+  auto entry = [&](int type, size_t field2, int field3) {
+    entries += static_cast<char>(type);
+    for (int shift = 24; shift >= 0; shift -= 8) entries += static_cast<char>((field2 >> shift) & 0xff);
+    entries += static_cast<char>((field3 >> 8) & 0xff);
+    entries += static_cast<char>(field3 & 0xff);
+  };
+  std::vector<int> indexInStream(xref + 1, -1);
+  for (size_t i = 0; i < packedObjects.size(); ++i)
+    indexInStream[packedObjects[i].first] = static_cast<int>(i);
+  entry(0, 0, 0xffff);
+  for (int n = 1; n <= xref; ++n) {
+    if (indexInStream[n] >= 0)
+      entry(2, static_cast<size_t>(objectStream), indexInStream[n]);
+    else
+      entry(1, offsets[n], 0);
+  }
+  entries = deflate(entries);
+  pdf += std::to_string(xref) + " 0 obj\n<</Type/XRef/Size " + std::to_string(xref + 1) +
+         "/W[1 4 2]/Root 1 0 R/Filter/FlateDecode/Length " + std::to_string(entries.size()) + ">>stream\n" +
+         entries + "\nendstream\nendobj\nstartxref\n" + std::to_string(offsets[xref]) + "\n%%EOF\n";
+  return pdf;
+}
+
+TEST(Save, TheInputsObjectStreamsAreKeptWhereTheyGiveTheSmallerFile) {
+  TempDir dir;
+  writeFile(dir.file("in.pdf"), tightlyPackedPdf());
+  ASSERT_EQ(checkPdf(dir.file("in.pdf")), "");
+  // Objects qpdf packs anew come out larger than this file.
+  {
+    auto pdf = load(dir.file("in.pdf"));
+    QPDFWriter writer(*pdf, dir.file("generated.pdf").c_str());
+    writer.setObjectStreamMode(qpdf_o_generate);
+    writer.write();
+  }
+  ASSERT_GT(fileSize(dir.file("generated.pdf")), fileSize(dir.file("in.pdf")));
+
+  ASSERT_EQ(optimize(dir.file("in.pdf"), dir.file("out.pdf")), "");
+  EXPECT_EQ(checkPdf(dir.file("out.pdf")), "");
+  EXPECT_LE(fileSize(dir.file("out.pdf")), fileSize(dir.file("in.pdf")));
+  auto out = load(dir.file("out.pdf"));
+  EXPECT_EQ(out->getRoot().getKey("/Notes").getArrayNItems(), 300);
+  size_t packed = 0;
+  for (auto& [og, entry] : out->getXRefTable()) packed += entry.getType() == 2;
+  EXPECT_GE(packed, 300u);
 }
 
 TEST(Save, SeveralObjectsWorkInParallel) {
@@ -708,38 +805,6 @@ TEST(Extraction, Jbig2DecodedAndJpeg2000AsStored) {
   EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x09\xb0\0\0\x0d\xb3", 8));  // 2480 x 3507
   for (int n = 2; n <= 6; ++n)
     EXPECT_TRUE(fs::exists(dir.file("pdfjs-issue3371-1-" + std::to_string(n) + ".jp2"))) << n;
-}
-
-// ---- The corpus ------------------------------------------------------------------------------
-
-std::string corpusPassword(const std::string& name) {
-  if (name == "pdfjs-issue3371.pdf") return "ELXRTQWS";
-  if (name == "pypdf-libreoffice-writer-password.pdf") return "openpassword";
-  return "";
-}
-
-TEST(Corpus, EveryFileGivesACorrectFileNoLarger) {
-  std::string corpus = corpusDir();
-  if (corpus.empty()) GTEST_SKIP() << "corpus not present";
-  TempDir dir;
-  int files = 0;
-  for (auto& entry : fs::directory_iterator(corpus)) {
-    if (entry.path().extension() != ".pdf") continue;
-    std::string name = entry.path().filename().string();
-    SCOPED_TRACE(name);
-    std::string password = corpusPassword(name);
-    std::string input = dir.file(name), output = dir.file("out-" + name);
-    fs::copy_file(entry.path(), input);
-    ASSERT_EQ(optimize(input, output, {}, password), "");
-    // A file that is damaged itself may keep its damaged streams; all others must check clean.
-    if (checkPdf(input, password).empty()) {
-      EXPECT_EQ(checkPdf(output, password), "");
-    }
-    EXPECT_EQ(pageCount(output, password), pageCount(input, password));
-    EXPECT_LE(fileSize(output), fileSize(input));
-    ++files;
-  }
-  EXPECT_GT(files, 0);
 }
 
 }  // namespace

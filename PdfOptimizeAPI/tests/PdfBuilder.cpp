@@ -131,6 +131,10 @@ std::string qpdfCheckCommand(const std::string& path, const std::string& passwor
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
   std::string output = readFile(outputFile);
+  // The first lines tell what is wrong; a damaged file can give thousands.
+  size_t end = 0;
+  for (int line = 0; line < 40 && end != std::string::npos; ++line) end = output.find('\n', end + 1);
+  if (end != std::string::npos) output.resize(end + 1);
   return "qpdf --check exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ":\n" +
          output;
 }
