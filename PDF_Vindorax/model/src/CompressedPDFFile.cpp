@@ -21,8 +21,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
+#include <QUuid>
 
 #include <algorithm>
+#include <cstdio>
 
 #ifndef VINDORAX_PRODUCT_WEB_PAGE
 #define VINDORAX_PRODUCT_WEB_PAGE "https://www.vindorax.org/pdf-vindorax/"
@@ -272,6 +274,8 @@ void CompressedPDFFile::startCompression() {
         // main thread, half a second later.
         platform::MainQueue::after(kResultDelaySeconds, [self, job, output, error] {
           if (!self) {
+            // The variant went away with its original: the result has no one to go to.
+            platform::log(QStringLiteral("Cancel old compression"));
             QFile::remove(output);
             return;
           }
@@ -420,15 +424,23 @@ QString CompressedPDFFile::menuTitle() const {
 }
 
 QString CompressedPDFFile::procentualReductionString() const {
+  // Without a reduction there is no percent text to report ("0 %" is only the list's filler).
+  const QString percent = platform::percentReduceString(percentValue());
+  if (percent.isEmpty())
+    return QCoreApplication::translate("CompressedPDFFile",
+                                       "Could not reduce file size. Try a stronger compression profile.");
   //: Size reduced by 34%
-  return QCoreApplication::translate("CompressedPDFFile", "Size reduced by %1").arg(percentReductionString());
+  return QCoreApplication::translate("CompressedPDFFile", "Size reduced by %1").arg(percent);
 }
 
 QString CompressedPDFFile::shareText() const {
+  // Nothing to share for a file that did not get smaller: the share command offers no text then.
+  const QString percent = platform::percentReduceString(percentValue());
+  if (percent.isEmpty()) return QString();
   return QCoreApplication::translate(
              "CompressedPDFFile",
              "Just reduced the size of a PDF file by %1 with PDF Vindorax for Linux \U0001F44F")
-             .arg(percentReductionString()) +
+             .arg(percent) +
          QLatin1Char('\n') + productWebPage();
 }
 
@@ -449,13 +461,20 @@ void CompressedPDFFile::temporaryFileURLWithOriginalName(
   const QString source = tmpFilePath();
   QPointer<CompressedPDFFile> self(this);
   sharedFileOperationQueue()->start([self, folder, source, target, completion = std::move(completion)] {
+    // Each call copies under a passing name of its own and renames that over the previous copy,
+    // so two calls in quick succession never disturb each other, and a reader of the previous
+    // copy keeps a whole file.
+    const QString part = QDir(folder).filePath(
+        QStringLiteral(".") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part"));
     QString error;
     if (!QDir().mkpath(folder)) {
       error = QStringLiteral("The folder ") + folder + QStringLiteral(" could not be made.");
-    } else if (QFileInfo::exists(target) && !QFile::remove(target)) {
-      error = QStringLiteral("The previous copy ") + target + QStringLiteral(" could not be removed.");
-    } else if (const platform::FileResult copied = platform::copyKeepingDates(source, target); !copied) {
+    } else if (const platform::FileResult copied = platform::copyKeepingDates(source, part); !copied) {
       error = copied.error;
+    } else if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0 &&
+               !((!QFileInfo::exists(target) || QFile::remove(target)) && QFile::rename(part, target))) {
+      error = QStringLiteral("The previous copy ") + target + QStringLiteral(" could not be replaced.");
+      QFile::remove(part);
     }
     platform::MainQueue::async([self, folder, target, error, completion] {
       if (!self) QDir(folder).removeRecursively();  // the variant went away meanwhile

@@ -150,6 +150,11 @@ OriginalPDFFile::~OriginalPDFFile() {
     delete variant;
   }
   if (m_imageListFileURL) QFile::remove(m_imageListFileURL->toLocalFile());
+  // Requests that waited for the working copy are answered as for a file that cannot be read,
+  // after this object is gone.
+  QList<WorkingCopyStep> steps;
+  steps.swap(m_afterWorkingCopy);
+  for (WorkingCopyStep& step : steps) platform::MainQueue::async([step = std::move(step)] { step(nullptr); });
 }
 
 void OriginalPDFFile::workingCopyDidFinish(std::shared_ptr<const DocumentFacts> facts, const QString& error) {
@@ -160,23 +165,37 @@ void OriginalPDFFile::workingCopyDidFinish(std::shared_ptr<const DocumentFacts> 
     for (CompressedPDFFile* variant : allVariants())
       if (variant->state() == CompressionState::compressing)
         variant->failWithoutCompressing(QStringLiteral("The working copy could not be made."));
-    Q_EMIT workingCopyFinished();
-    return;
+  } else {
+    m_hasFinishedCopying = true;
+    const std::shared_ptr<const DocumentFacts> document = facts ? facts : cachedDocument();
+    if (document) {
+      m_pdfCreationDate = document->creationDate;
+      m_pdfModificationDate = document->modificationDate;
+      if (!document->allowsCopying || !document->allowsPrinting || !document->allowsCommenting)
+        m_isOwnerPasswordProtected = true;
+      if (document->isLocked) m_isUserPasswordProtected = true;
+    }
+    protectVariantsMadeEarly();
+    setCachedDocument(nullptr);
+    loadIcon();
+    dropCachedFileSize();
+    updateCompressedFiles();
   }
-  m_hasFinishedCopying = true;
-  const std::shared_ptr<const DocumentFacts> document = facts ? facts : cachedDocument();
-  if (document) {
-    m_pdfCreationDate = document->creationDate;
-    m_pdfModificationDate = document->modificationDate;
-    if (!document->allowsCopying || !document->allowsPrinting || !document->allowsCommenting)
-      m_isOwnerPasswordProtected = true;
-    if (document->isLocked) m_isUserPasswordProtected = true;
-  }
-  setCachedDocument(nullptr);
-  loadIcon();
-  dropCachedFileSize();
-  updateCompressedFiles();
+  QList<WorkingCopyStep> steps;
+  steps.swap(m_afterWorkingCopy);
+  for (const WorkingCopyStep& step : steps) step(this);
   Q_EMIT workingCopyFinished();
+}
+
+void OriginalPDFFile::protectVariantsMadeEarly() {
+  if (!m_isUserPasswordProtected && !m_isOwnerPasswordProtected) return;
+  // Variants exist this early only when the profiles changed during intake; a selected one may be
+  // waiting for the copy to start compressing.
+  for (CompressedPDFFile* variant : allVariants()) {
+    variant->stop();
+    if (variant->state() == CompressionState::waitingForCompressionToBegin)
+      variant->setState(CompressionState::passwordProtected);
+  }
 }
 
 QUrl OriginalPDFFile::imageListFileURL() const {
@@ -477,6 +496,18 @@ void OriginalPDFFile::loadDocumentInfo(InspectorProperties* properties) {
                                   m_producer, *m_annotationCount);
     return;
   }
+  if (!workingCopyIsSettled()) {
+    QPointer<InspectorProperties> model(properties);
+    m_afterWorkingCopy.append([model](OriginalPDFFile* file) {
+      if (!model) return;
+      if (file)
+        file->loadDocumentInfo(model);
+      else
+        model->applyDocumentInfo(0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                 std::nullopt, 0);
+    });
+    return;
+  }
   if (m_isUserPasswordProtected || m_isOwnerPasswordProtected) {
     properties->applyDocumentInfo(0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                   std::nullopt, 0);
@@ -498,6 +529,17 @@ void OriginalPDFFile::loadDocumentInfoForMultipleFiles(std::shared_ptr<Inspector
     properties->collectPageAndAnnotationCounts(*m_pageCount, *m_annotationCount, aggregation, formatter);
     return;
   }
+  if (!workingCopyIsSettled()) {
+    QPointer<InspectorProperties> model(properties);
+    m_afterWorkingCopy.append([model, aggregation, formatter](OriginalPDFFile* file) {
+      if (!model) return;
+      if (file)
+        file->loadDocumentInfoForMultipleFiles(aggregation, model, formatter);
+      else
+        model->collectPageAndAnnotationCounts(0, 0, aggregation, formatter);
+    });
+    return;
+  }
   if (m_isUserPasswordProtected || m_isOwnerPasswordProtected) {
     properties->collectPageAndAnnotationCounts(0, 0, aggregation, formatter);
     return;
@@ -517,6 +559,17 @@ void OriginalPDFFile::loadImageResolutionInfo(InspectorProperties* properties,
                                        *m_numberOfImages, formatter);
     return;
   }
+  if (!workingCopyIsSettled()) {
+    QPointer<InspectorProperties> model(properties);
+    m_afterWorkingCopy.append([model, formatter](OriginalPDFFile* file) {
+      if (!model) return;
+      if (file)
+        file->loadImageResolutionInfo(model, formatter);
+      else
+        model->publishImageStatistics(std::nullopt, std::nullopt, std::nullopt, 0, formatter);
+    });
+    return;
+  }
   if (m_isUserPasswordProtected || m_isOwnerPasswordProtected) {
     properties->setImageCountTextField(QStringLiteral("0"));
     properties->lowerNumberOfPropertyFetshes();
@@ -530,36 +583,62 @@ void OriginalPDFFile::loadImageResolutionInfo(InspectorProperties* properties,
   });
 }
 
-void OriginalPDFFile::createAndReadImageList(std::function<void(const ImageListFigures& figures)> handler) {
+void OriginalPDFFile::createAndReadImageList(ImageListFiguresHandler handler) {
+  if (!workingCopyIsSettled()) {
+    m_afterWorkingCopy.append([handler = std::move(handler)](OriginalPDFFile* file) mutable {
+      if (file)
+        file->createAndReadImageList(std::move(handler));
+      else if (handler)
+        handler(ImageListFigures{});
+    });
+    return;
+  }
+  // Known only once the copy is complete: a protected document is not listed.
+  if (m_isUserPasswordProtected || m_isOwnerPasswordProtected) {
+    if (handler) handler(ImageListFigures{});
+    return;
+  }
+  if (m_imageListWaiters) {
+    m_imageListWaiters->append(std::move(handler));
+    return;
+  }
+  auto waiters = std::make_shared<QList<ImageListFiguresHandler>>();
+  waiters->append(std::move(handler));
+  m_imageListWaiters = waiters;
+
   PdfOptimizeObject* object = PdfOptimizeCreateObject();
   const QString inputPath = tmpFilePath();
   const QString listPath = imageListFileURL().toLocalFile();
   const QString password = openPassword();
   QPointer<OriginalPDFFile> self(this);
   engine::PDFImageListCreator& tool = engine::PDFImageListCreator::shared();
-  tool.listCreationQueue()->start(
-      [object, inputPath, listPath, password, self, handler = std::move(handler)] {
-        engine::PDFImageListCreator::shared().createImageList(
-            object, inputPath, password,
-            [self, listPath, handler](const std::optional<engine::EngineError>&) {
-              ImageListFigures figures;
-              if (!self) {
-                QFile::remove(listPath);
-              } else {
-                // An unreadable list answers with no images, so the inspector's count still returns.
-                self->readImageList([&figures](const QString&, std::optional<float> average,
-                                               std::optional<float> minimum, std::optional<float> maximum,
-                                               qint64 numberOfImages) {
-                  figures.averageResolution = average;
-                  figures.minimumResolution = minimum;
-                  figures.maximumResolution = maximum;
-                  figures.numberOfImages = numberOfImages;
-                });
-              }
-              if (handler) handler(figures);
-            },
-            listPath, true);
-      });
+  tool.listCreationQueue()->start([object, inputPath, listPath, password, self, waiters] {
+    engine::PDFImageListCreator::shared().createImageList(
+        object, inputPath, password,
+        [self, listPath, waiters](const std::optional<engine::EngineError>&) {
+          ImageListFigures figures;
+          if (!self) {
+            QFile::remove(listPath);
+          } else {
+            // A request from here on makes a list of its own.
+            self->m_imageListWaiters.reset();
+            // An unreadable list answers with no images, so the inspector's count still returns.
+            self->readImageList([&figures](const QString&, std::optional<float> average,
+                                           std::optional<float> minimum, std::optional<float> maximum,
+                                           qint64 numberOfImages) {
+              figures.averageResolution = average;
+              figures.minimumResolution = minimum;
+              figures.maximumResolution = maximum;
+              figures.numberOfImages = numberOfImages;
+            });
+          }
+          const QList<ImageListFiguresHandler> answered = *waiters;
+          waiters->clear();  // the handlers end here, on the main thread
+          for (const ImageListFiguresHandler& waiting : answered)
+            if (waiting) waiting(figures);
+        },
+        listPath, true);
+  });
 }
 
 bool OriginalPDFFile::readImageList(const ImageListHandler& handler) {

@@ -107,6 +107,27 @@ TEST(StartRetry, aStoppedVariantNeverStartsFromAPendingRetry) {
   EXPECT_EQ(other->state(), CompressionState::successful);
 }
 
+TEST(StartRetry, variantsMadeBeforeTheCopyOfAProtectedFileNeverStart) {
+  doctest::Harness harness;
+  doctest::NotificationRecorder recorder;
+  auto original =
+      harness.addOriginal(harness.writePdf(QStringLiteral("locked.pdf"),
+                                           {.protection = doctest::Protection::ownerRestrictsPrinting}),
+                          false);
+  // Variants before the copy tells of the protection (a profile deleted during intake).
+  original->updateCompressedFiles();
+  ASSERT_NE(original->selectedCompressedFile(), nullptr);
+  ASSERT_EQ(original->selectedCompressedFile()->state(), CompressionState::compressing);
+  ASSERT_TRUE(harness.settleAll());
+  EXPECT_TRUE(original->isOwnerPasswordProtected());
+  EXPECT_EQ(recorder.count(QStringLiteral("started")), 0);
+  for (CompressedPDFFile* variant : original->compressedFiles())
+    EXPECT_EQ(variant->state(), CompressionState::passwordProtected);
+  EXPECT_FALSE(original->isCompressing());
+  EXPECT_EQ(model::compressionsSinceLastNotification(), 0);
+  EXPECT_EQ(std::string(PdfOptimizeRecordingCallsWithPrefix("SaveAsA")), "");
+}
+
 TEST(CompressionCount, neverGoesBelowZero) {
   doctest::Harness harness;
   auto original = harness.addOriginal(harness.writePdf(QStringLiteral("report.pdf")));
@@ -325,6 +346,23 @@ TEST(ShareCopy, ofTwoOriginalsWithOneNameNeverCollide) {
     EXPECT_EQ(modeltest::readFile(copies[i]),
               modeltest::readFile(original->selectedCompressedFile()->tmpFilePath()));
   }
+  // Two calls at once both get a whole copy, and leave nothing else behind.
+  QStringList both;
+  for (int i = 0; i < 2; ++i) {
+    second->selectedCompressedFile()->temporaryFileURLWithOriginalName(
+        [&both](const QUrl& url, const QString& error) {
+          EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+          both.append(url.toLocalFile());
+        });
+  }
+  ASSERT_TRUE(harness.settle([&] { return both.size() == 2; }));
+  EXPECT_EQ(both[0], copies[1]);
+  EXPECT_EQ(both[1], copies[1]);
+  EXPECT_EQ(modeltest::readFile(copies[1]),
+            modeltest::readFile(second->selectedCompressedFile()->tmpFilePath()));
+  EXPECT_EQ(QDir(QFileInfo(copies[1]).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+            QStringList({QStringLiteral("report.pdf")}));
+
   // A second call replaces the copy in place.
   modeltest::writeFile(copies[0], "stale");
   QString again;

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSemaphore>
+#include <QThreadPool>
 
 using model::InspectorProperties;
 using model::OriginalPDFFile;
@@ -217,6 +219,110 @@ TEST(Inspector, severalFilesReadInTheBackground) {
   EXPECT_EQ(resolutionTexts(h.properties), QStringList({"150.1 dpi", "150.2 dpi", "300 dpi"}));
   EXPECT_TRUE(a->hasCachedImageFigures());
   QLocale::setDefault(QLocale::system());
+}
+
+// Holds every thread of the shared file queue while it lives, so working copies wait.
+class HeldFileQueue {
+ public:
+  HeldFileQueue() : m_queue(model::PDFFile::sharedFileOperationQueue()) {
+    for (int i = 0; i < m_queue->maxThreadCount(); ++i) m_queue->start([this] { m_release.acquire(); });
+  }
+  ~HeldFileQueue() { release(); }
+  void release() {
+    if (m_released) return;
+    m_released = true;
+    m_release.release(m_queue->maxThreadCount());
+  }
+
+ private:
+  QThreadPool* m_queue;
+  QSemaphore m_release;
+  bool m_released = false;
+};
+
+TEST(Inspector, requestsWaitForTheWorkingCopy) {
+  InspectorHarness h;
+  PdfOptimizeRecordingSetImageList(kCannedList);
+  const QString source =
+      h.harness.writePdf(QStringLiteral("report.pdf"), {.pages = 3, .annotationsPerPage = {1}});
+  HeldFileQueue held;
+  h.originals.push_back(h.harness.addOriginal(source, false));
+  OriginalPDFFile* file = h.originals.back().get();
+  h.selection = {file};
+  h.properties.fetchProperties();
+  EXPECT_EQ(h.properties.numberOfPropertyFetshes(), 2);
+  // Nothing reads the working copy before it is complete.
+  EXPECT_EQ(std::string(PdfOptimizeRecordingCalls()), "");
+  EXPECT_EQ(h.properties.pageCountTextField(), QStringLiteral("-"));
+  held.release();
+  ASSERT_TRUE(h.settled());
+  EXPECT_EQ(h.properties.pageCountTextField(), QStringLiteral("3"));
+  EXPECT_EQ(h.properties.annotationCountTextField(), QStringLiteral("1"));
+  EXPECT_EQ(h.properties.imageCountTextField(), QStringLiteral("2"));
+  EXPECT_TRUE(file->hasCachedDocumentInfo());
+}
+
+TEST(Inspector, requestsForAFileRemovedBeforeItsCopyAreAnswered) {
+  InspectorHarness h;
+  const QString first = h.harness.writePdf(QStringLiteral("a.pdf"), {.pages = 2});
+  const QString second = h.harness.writePdf(QStringLiteral("b.pdf"), {.pages = 3});
+  HeldFileQueue held;
+  std::unique_ptr<OriginalPDFFile> removed = h.harness.addOriginal(first, false);
+  h.originals.push_back(h.harness.addOriginal(second, false));
+  OriginalPDFFile* kept = h.originals.back().get();
+  h.selection = {removed.get(), kept};
+  h.properties.fetchProperties();
+  EXPECT_EQ(h.properties.numberOfPropertyFetshes(), 2);
+  h.selection = {kept};
+  removed.reset();
+  held.release();
+  ASSERT_TRUE(h.settled());
+  EXPECT_EQ(h.properties.pageCountTextField(), QStringLiteral("3"));
+
+  // One file: both of its requests come back.
+  HeldFileQueue heldAgain;
+  std::unique_ptr<OriginalPDFFile> waiting = h.harness.addOriginal(first, false);
+  h.selection = {waiting.get()};
+  h.properties.fetchProperties();
+  EXPECT_EQ(h.properties.numberOfPropertyFetshes(), 2);
+  h.selection = {};
+  waiting.reset();
+  heldAgain.release();
+  ASSERT_TRUE(h.settled());
+}
+
+TEST(Inspector, requestsForAListBeingMadeShareIt) {
+  InspectorHarness h;
+  PdfOptimizeRecordingSetImageList(kCannedList);
+  PdfOptimizeRecordingSetSaveDelay(200);
+  const auto listings = [] {
+    return QString::fromLatin1(PdfOptimizeRecordingCallsWithPrefix("ListImagesA")).count(QLatin1Char('\n'));
+  };
+  std::unique_ptr<OriginalPDFFile> file = h.harness.addOriginal(h.harness.writePdf(QStringLiteral("a.pdf")));
+  QList<qint64> answers;
+  const auto request = [&answers](OriginalPDFFile* original) {
+    original->createAndReadImageList(
+        [&answers](const model::ImageListFigures& figures) { answers.append(figures.numberOfImages); });
+  };
+  for (int i = 0; i < 3; ++i) request(file.get());
+  ASSERT_TRUE(h.harness.settle([&] { return answers.size() == 3; }));
+  EXPECT_EQ(answers, QList<qint64>({2, 2, 2}));
+  EXPECT_EQ(listings(), 1);
+  // Once it is done, a new request makes a list of its own.
+  request(file.get());
+  ASSERT_TRUE(h.harness.settle([&] { return answers.size() == 4; }));
+  EXPECT_EQ(listings(), 2);
+
+  // A file removed while its list is being made still answers every request, with no images.
+  answers.clear();
+  request(file.get());
+  request(file.get());
+  file.reset();
+  ASSERT_TRUE(h.harness.settle([&] { return answers.size() == 2; }));
+  EXPECT_EQ(answers, QList<qint64>({0, 0}));
+  ASSERT_TRUE(h.harness.settleAll());
+  EXPECT_EQ(listings(), 3);
+  EXPECT_EQ(PdfOptimizeRecordingLiveObjects(), 0);
 }
 
 TEST(Inspector, numberTexts) {

@@ -30,21 +30,25 @@ struct TextCase {
   const char* savedFileSizeString;
   const char* sidebarText;  // the original's size text afterwards
   StatusImage statusImage;
+  const char* procentualReductionString;
+  bool shares;  // whether the share command has a text to offer
 };
 
 void PrintTo(const TextCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+const char kNoReduction[] = "Could not reduce file size. Try a stronger compression profile.";
+
 const TextCase kTextCases[] = {
     {"to 400 000 bytes", 0.4, CompressionState::successful, 0.6, "Medium Compression (400 KB, 60%)", "60%",
-     "600 KB", "1 MB \u2192 400 KB, 60%", StatusImage::NSStatusAvailable},
+     "600 KB", "1 MB \u2192 400 KB, 60%", StatusImage::NSStatusAvailable, "Size reduced by 60%", true},
     {"to 950 000 bytes", 0.95, CompressionState::successful, 0.05, "Medium Compression (950 KB, 5%)", "5%",
-     "50 KB", "1 MB \u2192 950 KB, 5%", StatusImage::NSStatusPartiallyAvailable},
+     "50 KB", "1 MB \u2192 950 KB, 5%", StatusImage::NSStatusPartiallyAvailable, "Size reduced by 5%", true},
     {"to the same size", 1.0, CompressionState::failed, 0.0, "Medium Compression (\u2717)", "0 %", "", "1 MB",
-     StatusImage::NSStatusPartiallyAvailable},
+     StatusImage::NSStatusPartiallyAvailable, kNoReduction, false},
     {"to 1 500 000 bytes", 1.5, CompressionState::failed, 0.0, "Medium Compression (\u2717)", "0 %",
-     "-500 KB", "1 MB", StatusImage::NSStatusPartiallyAvailable},
+     "-500 KB", "1 MB", StatusImage::NSStatusPartiallyAvailable, kNoReduction, false},
 };
 
 class VariantTexts : public testing::TestWithParam<TextCase> {};
@@ -71,11 +75,15 @@ TEST_P(VariantTexts, showTheResult) {
   EXPECT_EQ(original->originalFileSizeCompressedFileSizeString(), QString::fromUtf8(c.sidebarText));
   EXPECT_EQ(original->bestCompressedFileStatusImage(), c.statusImage);
   EXPECT_EQ(original->originalMenuItemTitle(), QStringLiteral("Original (1 MB)"));
-  const QString reduction = QString::fromUtf8(c.percentReductionString);
-  EXPECT_EQ(variant->procentualReductionString(), QStringLiteral("Size reduced by ") + reduction);
-  EXPECT_EQ(variant->shareText(), QStringLiteral("Just reduced the size of a PDF file by ") + reduction +
-                                      QStringLiteral(" with PDF Vindorax for Linux \U0001F44F\n") +
-                                      CompressedPDFFile::productWebPage());
+  EXPECT_EQ(variant->procentualReductionString(), QString::fromUtf8(c.procentualReductionString));
+  if (c.shares) {
+    EXPECT_EQ(variant->shareText(), QStringLiteral("Just reduced the size of a PDF file by ") +
+                                        QString::fromUtf8(c.percentReductionString) +
+                                        QStringLiteral(" with PDF Vindorax for Linux \U0001F44F\n") +
+                                        CompressedPDFFile::productWebPage());
+  } else {
+    EXPECT_TRUE(variant->shareText().isEmpty()) << variant->shareText().toStdString();
+  }
   EXPECT_EQ(
       variant->originalToCompressedSizeString(),
       QStringLiteral("1 MB \u2192 ") + variant->sizeAndReductionString().section(QLatin1Char(','), 0, 0));

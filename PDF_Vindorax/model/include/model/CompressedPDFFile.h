@@ -112,7 +112,9 @@ class CompressedPDFFile : public PDFFile {
   QString savedFileSizeString() const;
   QString originalToCompressedSizeString() const;
   QString menuTitle() const;
+  // "Size reduced by …", or the advice to try a stronger profile when nothing was reduced.
   QString procentualReductionString() const;
+  // The text the share command offers; empty (nothing to offer) when nothing was reduced.
   QString shareText() const;
   // The size text of this variant: its file-style byte count, or "reading file…".
   QString sizeText() const;

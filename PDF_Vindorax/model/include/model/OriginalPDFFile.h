@@ -148,13 +148,17 @@ class OriginalPDFFile : public PDFFile {
 
   // The inspector's loaders: each answers exactly once on the main thread through the handler
   // of the model it names (at once from the cache or for a protected file, else after a read in
-  // the background), also when the document cannot be read.
+  // the background), also when the document cannot be read. A request made while the working
+  // copy is still being made waits for it, so nothing reads a file that is half written; when
+  // the original goes away first, the request is answered as for a file that cannot be read.
   void loadDocumentInfo(InspectorProperties* properties);
   void loadDocumentInfoForMultipleFiles(std::shared_ptr<InspectorAggregation> aggregation,
                                         InspectorProperties* properties, const NumberFormatter& formatter);
   void loadImageResolutionInfo(InspectorProperties* properties, const NumberFormatter& formatter);
   // Starts making the image list on the image-list tool's queue and reads it when it is written;
-  // then calls handler once. Used by the inspector for several files.
+  // then calls handler once (with no images for a protected file or a list that cannot be read).
+  // Requests that come while a list is being made are answered by that list, so two jobs never
+  // write one list file. Used by the inspector for several files.
   void createAndReadImageList(std::function<void(const ImageListFigures& figures)> handler);
 
   using ImageListHandler =
@@ -185,7 +189,15 @@ class OriginalPDFFile : public PDFFile {
  private:
   friend class CompressedPDFFile;
 
+  // Work that needs the finished (or failed) working copy; file is null when the original went
+  // away before, so the step can still answer its caller.
+  using WorkingCopyStep = std::function<void(OriginalPDFFile* file)>;
+  using ImageListFiguresHandler = std::function<void(const ImageListFigures& figures)>;
+
   void workingCopyDidFinish(std::shared_ptr<const DocumentFacts> document, const QString& error);
+  bool workingCopyIsSettled() const { return m_hasFinishedCopying || m_copyHasFailed; }
+  // Variants made before the copy told of a password: none of them may compress.
+  void protectVariantsMadeEarly();
   void selectedCompressedFileDidChange();
   // Every variant of this original: the stored ones and a selected one that is not stored.
   QList<CompressedPDFFile*> allVariants() const;
@@ -235,6 +247,9 @@ class OriginalPDFFile : public PDFFile {
     CompressedPDFFile* variant;
   };
   QList<Entry> m_compressedFiles;
+  QList<WorkingCopyStep> m_afterWorkingCopy;
+  // The requests the image list being made will answer; none while no list is being made.
+  std::shared_ptr<QList<ImageListFiguresHandler>> m_imageListWaiters;
 };
 
 }  // namespace model
