@@ -7,6 +7,8 @@
 #include "fonts/FontProgram.h"
 #include "fonts/FontSubsetter.h"
 #include "fonts/FontUsage.h"
+#include "fonts/Type1Font.h"
+#include "fonts/Type1ToCff.h"
 
 #include <qpdf/QPDF.hh>
 
@@ -339,6 +341,86 @@ void processGroup(const ProgramGroup& group, ProgramFormat format, const Options
   }
 }
 
+// --- Type 1 to CFF -------------------------------------------------------------------------
+
+// The glyph names any reader may select for the shown codes: the /Encoding's name, the
+// encodings readers fall back on, and the program's built-in encoding. nullopt when a name
+// the /Encoding gives is not in the program, so that a reader might look further.
+std::optional<std::set<std::string>> type1GlyphsShown(const ProgramGroup& group, const Type1Font& font) {
+  std::set<std::string> names;
+  for (const FontUse* use : group.uses) {
+    const auto encoding = simpleEncoding(use->font);
+    if (!encoding) return std::nullopt;
+    for (const CharCode& code : use->codes) {
+      if (code.length != 1 || code.value > 255) return std::nullopt;
+      const uint8_t c = uint8_t(code.value);
+      const bool explicitName = encoding->names[c].has_value();
+      if (explicitName) {
+        if (!font.hasGlyph(*encoding->names[c])) return std::nullopt;
+        names.insert(*encoding->names[c]);
+      }
+      if (!encoding->hasBase || !explicitName)
+        for (const auto* table : {&encodings::kStandard, &encodings::kWinAnsi, &encodings::kMacRoman})
+          if ((*table)[c]) names.insert((*table)[c]);
+      if (font.standardEncoding()) {
+        if (encodings::kStandard[c]) names.insert(encodings::kStandard[c]);
+      } else if (auto it = font.encoding().find(c); it != font.encoding().end()) {
+        names.insert(it->second);
+      }
+    }
+  }
+  return names;
+}
+
+void convertType1Group(const ProgramGroup& group, const Options& options, FontPipelineStats& stats) {
+  for (const FontUse* use : group.uses) {
+    if (nameOf(use->font, "/Subtype") != "/Type1") return;
+    QPDFObjectHandle descriptor = use->font.getKey("/FontDescriptor");
+    if (descriptor.hasKey("/FontFile2") || descriptor.hasKey("/FontFile3")) return;
+  }
+  std::string bytes;
+  if (!streamData(group.program, bytes)) return;
+  QPDFObjectHandle dict = group.program.getDict();
+  auto length = [&](const char* key) {
+    QPDFObjectHandle v = dict.getKey(key);
+    return v.isInteger() ? v.getIntValue() : 0;
+  };
+  auto font = Type1Font::parse(bytes, length("/Length1"), length("/Length2"));
+  if (!font) return;
+
+  std::optional<std::set<std::string>> keep;
+  if (options.subsetFonts && !anyTagged(group)) {
+    keep = type1GlyphsShown(group, *font);
+    if (keep && closedGlyphSet(*font, *keep).size() >= font->glyphNames().size()) keep.reset();
+  }
+  auto cff = convertType1ToCff(*font, keep ? &*keep : nullptr);
+  if (!cff || !cffDrawsLikeType1(*font, *cff)) return;
+  const std::string compressed = compressFlate(*cff);
+  if (compressed.empty() || compressed.size() >= storedSize(group.program)) return;
+
+  replaceProgram(group.program, *cff, compressed, false);
+  for (const char* key : {"/Length2", "/Length3"})
+    if (dict.hasKey(key)) dict.removeKey(key);
+  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Type1C"));
+  std::string charSet;
+  if (keep)
+    for (const std::string& name : closedGlyphSet(*font, *keep))
+      if (name != ".notdef") charSet += "/" + name;
+  for (const FontUse* use : group.uses) {
+    QPDFObjectHandle descriptor = use->font.getKey("/FontDescriptor");
+    if (descriptor.hasKey("/FontFile")) descriptor.removeKey("/FontFile");
+    descriptor.replaceKey("/FontFile3", group.program);
+    // A glyph list that names removed glyphs would be wrong.
+    if (keep && descriptor.getKey("/CharSet").isString())
+      descriptor.replaceKey("/CharSet", QPDFObjectHandle::newString(charSet));
+  }
+  if (keep) {
+    tagNames(group, subsetTag({uint32_t(keep->size())}, *cff));
+    ++stats.fontsSubset;
+  }
+  ++stats.fontsConverted;
+}
+
 void subsetAndConvert(const FontUsage& usage, const Options& options, FontPipelineStats& stats) {
   std::map<QPDFObjGen, ProgramGroup> groups;
   for (const auto& [og, use] : usage.fonts) {
@@ -358,6 +440,17 @@ void subsetAndConvert(const FontUsage& usage, const Options& options, FontPipeli
   }
   for (auto& [og, group] : groups) {
     if (usage.blockedPrograms.count(og) || group.keys.size() != 1) continue;
+    if (*group.keys.begin() == "/FontFile|") {
+      bool understood = true;
+      for (const FontUse* use : group.uses) understood = understood && use->understood;
+      if (!options.convertToCFF || !understood) continue;
+      try {
+        convertType1Group(group, options, stats);
+      } catch (std::exception&) {
+        // qpdf could not read something of this font; it stays as it was.
+      }
+      continue;
+    }
     const auto format = formatOf(*group.keys.begin());
     if (!format) continue;
     bool ok = true;
