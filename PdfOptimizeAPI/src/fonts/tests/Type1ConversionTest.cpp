@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 using namespace fonttest;
@@ -65,6 +66,124 @@ QPDFObjectHandle type1Font(Fixture& f, const std::string& program, const pdfopt:
   QPDFObjectHandle dictionary = f.pdf().makeIndirectObject(QPDFObjectHandle::parse(dict + " >>"));
   dictionary.replaceKey("/FontDescriptor", descriptor);
   return dictionary;
+}
+
+// A small Type 1 program written at test time, with the charstring features the URW fonts do
+// not use: seac, flex, hint replacement, div, sbw, stem triples, drawing after closepath.
+std::string encodeCharString(const std::string& text) {
+  static const std::map<std::string, std::vector<int>> ops = {{"hstem", {1}},
+                                                              {"vstem", {3}},
+                                                              {"vmoveto", {4}},
+                                                              {"rlineto", {5}},
+                                                              {"hlineto", {6}},
+                                                              {"vlineto", {7}},
+                                                              {"rrcurveto", {8}},
+                                                              {"closepath", {9}},
+                                                              {"callsubr", {10}},
+                                                              {"return", {11}},
+                                                              {"hsbw", {13}},
+                                                              {"endchar", {14}},
+                                                              {"rmoveto", {21}},
+                                                              {"hmoveto", {22}},
+                                                              {"vhcurveto", {30}},
+                                                              {"hvcurveto", {31}},
+                                                              {"dotsection", {12, 0}},
+                                                              {"vstem3", {12, 1}},
+                                                              {"hstem3", {12, 2}},
+                                                              {"seac", {12, 6}},
+                                                              {"sbw", {12, 7}},
+                                                              {"div", {12, 12}},
+                                                              {"callothersubr", {12, 16}},
+                                                              {"pop", {12, 17}},
+                                                              {"setcurrentpoint", {12, 33}}};
+  std::string plain = "abcd";  // lenIV bytes
+  std::istringstream in(text);
+  for (std::string word; in >> word;) {
+    if (auto it = ops.find(word); it != ops.end()) {
+      for (int b : it->second) plain += char(b);
+      continue;
+    }
+    const int v = std::stoi(word);
+    if (v >= -107 && v <= 107) {
+      plain += char(v + 139);
+    } else if (v >= 108 && v <= 1131) {
+      plain += char(((v - 108) >> 8) + 247);
+      plain += char((v - 108) & 0xFF);
+    } else if (v <= -108 && v >= -1131) {
+      plain += char(((-v - 108) >> 8) + 251);
+      plain += char((-v - 108) & 0xFF);
+    } else {
+      plain += char(255);
+      for (int sh = 24; sh >= 0; sh -= 8) plain += char((uint32_t(v) >> sh) & 0xFF);
+    }
+  }
+  return plain;
+}
+
+std::string encrypt(const std::string& plain, uint16_t r) {
+  std::string out;
+  for (char p : plain) {
+    const uint8_t c = uint8_t(p) ^ uint8_t(r >> 8);
+    out += char(c);
+    r = uint16_t((c + r) * 52845u + 22719u);
+  }
+  return out;
+}
+
+std::string syntheticType1() {
+  const std::vector<std::string> subrs = {"3 0 callothersubr pop pop setcurrentpoint return",
+                                          "0 1 callothersubr return",
+                                          "0 2 callothersubr return",
+                                          "return",
+                                          "1 3 callothersubr pop callsubr return",
+                                          "0 50 hstem 280 40 hstem return"};
+  const std::vector<std::pair<std::string, std::string>> glyphs = {
+      {".notdef", "0 500 hsbw endchar"},
+      {"A",
+       "50 600 hsbw 0 20 hstem 0 80 vstem 0 0 rmoveto 250 700 rlineto 250 -700 rlineto -80 0 rlineto "
+       "-170 500 rlineto -100 -200 0 -100 -70 -300 rrcurveto closepath endchar"},
+      {"B",
+       "40 620 hsbw 0 40 hstem 5 4 callsubr 0 0 rmoveto 500 0 rlineto 0 300 rlineto 1 callsubr "
+       "-250 0 rmoveto 2 callsubr 150 20 rmoveto 2 callsubr -100 0 rmoveto 2 callsubr -50 0 rmoveto "
+       "2 callsubr -50 0 rmoveto 2 callsubr -100 0 rmoveto 2 callsubr -100 -20 rmoveto 2 callsubr "
+       "50 40 300 0 callsubr 0 -600 2 div rlineto closepath 100 100 rlineto 100 0 rlineto "
+       "-200 -100 rlineto closepath dotsection 300 hmoveto 50 40 60 50 vhcurveto 40 30 20 -60 hvcurveto "
+       "closepath endchar"},
+      {"C",
+       "30 10 640 0 sbw 0 30 200 30 400 30 hstem3 0 40 200 40 400 40 vstem3 0 0 rmoveto 400 hlineto "
+       "450 vlineto -400 hlineto closepath endchar"},
+      {"acute",
+       "20 300 hsbw 100 600 rmoveto 80 100 rlineto 30 -20 rlineto -90 -100 rlineto closepath endchar"},
+      {"Aacute", "50 600 hsbw 20 160 150 65 194 seac"}};
+  std::string priv =
+      "abcd dup /Private 9 dict dup begin\n/RD{string currentfile exch readstring pop}executeonly def\n"
+      "/ND{noaccess def}executeonly def\n/NP{noaccess put}executeonly def\n"
+      "/BlueValues [-10 0 500 510 700 710] def\n/OtherBlues [-250 -240] def\n/BlueScale 0.039625 def\n"
+      "/BlueShift 7 def\n/BlueFuzz 1 def\n/StdHW [50] def\n/StdVW [80] def\n/StemSnapH [40 50] def\n"
+      "/StemSnapV [80 90] def\n/ForceBold false def\n/LanguageGroup 0 def\n/lenIV 4 def\n";
+  priv += "/Subrs " + std::to_string(subrs.size()) + " array\n";
+  for (size_t i = 0; i < subrs.size(); ++i) {
+    const std::string cs = encrypt(encodeCharString(subrs[i]), 4330);
+    priv += "dup " + std::to_string(i) + " " + std::to_string(cs.size()) + " RD " + cs + " NP\n";
+  }
+  priv += "ND\n2 index /CharStrings " + std::to_string(glyphs.size()) + " dict dup begin\n";
+  for (const auto& [name, text] : glyphs) {
+    const std::string cs = encrypt(encodeCharString(text), 4330);
+    priv += "/" + name + " " + std::to_string(cs.size()) + " RD " + cs + " ND\n";
+  }
+  priv +=
+      "end\nend\nreadonly put\nnoaccess put\ndup/FontName get exch definefont pop\nmark currentfile "
+      "closefile\n";
+  const std::string clear =
+      "%!PS-AdobeFont-1.0: TestFlexSeac 001\n11 dict begin\n/FontInfo 3 dict dup begin\n"
+      "/FullName (Test Flex Seac) readonly def\n/Weight (Regular) readonly def\n/ItalicAngle -3.5 def\nend "
+      "readonly def\n"
+      "/FontName /TestFlexSeac def\n/Encoding StandardEncoding def\n/PaintType 0 def\n/FontType 1 def\n"
+      "/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n/FontBBox {0 -100 800 900} readonly def\n"
+      "currentdict end\ncurrentfile eexec\n";
+  std::string trailer;
+  for (int i = 0; i < 8; ++i) trailer += std::string(64, '0') + "\n";
+  return clear + encrypt(priv, 55665) + "\n" + trailer + "cleartomark\n";
 }
 
 struct Gray {
@@ -203,4 +322,31 @@ TEST(Type1Conversion, ProgramsThatCannotBeConvertedStayAsTheyWere) {
     EXPECT_FALSE(descriptor.hasKey("/FontFile3"));
     EXPECT_EQ(pageFont(*out.pdf, 0).getKey("/BaseFont").getName(), "/" + font->fontName());
   }
+}
+
+TEST(Type1Conversion, AccentsFlexAndHintReplacementRenderTheSame) {
+  const std::string program = syntheticType1();
+  auto font = pdfopt::Type1Font::parse(program);
+  ASSERT_TRUE(font);
+  auto accented = font->glyph("Aacute");
+  ASSERT_TRUE(accented && accented->accented);
+  EXPECT_EQ(accented->accented->adx, 160 + 50 - 20);  // the accent's sidebearing moves it
+  auto flexed = font->glyph("B");
+  ASSERT_TRUE(flexed);
+  EXPECT_EQ(flexed->hstems.size(), 3u);  // the first stem and the two of the replacement
+
+  Fixture f;
+  QPDFObjectHandle dict = type1Font(f, program, *font);
+  dict.replaceKey("/Encoding", QPDFObjectHandle::parse("<< /Differences [65 /A /B /C /Aacute /acute] >>"));
+  dict.replaceKey("/Widths", QPDFObjectHandle::parse("[600 620 640 600 300]"));
+  dict.replaceKey("/FirstChar", QPDFObjectHandle::newInteger(65));
+  dict.replaceKey("/LastChar", QPDFObjectHandle::newInteger(69));
+  QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /Font << >> >>");
+  resources.getKey("/Font").replaceKey("/F1", dict);
+  f.addPage("BT /F1 60 Tf 10 60 Td (ABCDE) Tj ET", resources);
+  const std::string input = f.save("type1-synthetic.pdf");
+  Converted out = optimize(input, false);
+  EXPECT_EQ(out.stats.fontsConverted, 1);
+  EXPECT_TRUE(qpdfCheckPasses(out.path));
+  expectRendersAlike(input, out.path);
 }
