@@ -33,6 +33,14 @@
 #include <QThread>
 #include <QThreadPool>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Rendering text makes poppler load the fontconfig configuration once, and fontconfig's parser
+// drops a few hundred bytes of it for good; that is fontconfig's leak, not one of ours.
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace doctest {
 
 namespace {
