@@ -353,7 +353,8 @@ std::optional<std::string> convertType1ToCff(const Type1Font& font, const std::s
   if (!font.standardEncoding()) {
     for (const auto& [code, name] : font.encoding()) {
       if (!kept.count(name) || !font.hasGlyph(name)) continue;
-      if (placed.insert(name).second) {
+      // A format 0 encoding holds at most 255 codes; the rest become supplements.
+      if (primaryCodes.size() < 255 && placed.insert(name).second) {
         order.push_back(name);
         primaryCodes.push_back(uint8_t(code));
       } else {

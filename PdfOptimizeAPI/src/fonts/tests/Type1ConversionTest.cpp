@@ -204,10 +204,9 @@ Gray readPgm(const std::string& data) {
   return g;
 }
 
-// Renders of both files at 150 dpi agree but for antialiasing: no pixel differs by more than a
-// third of the range and few differ at all.
-void expectRendersAlike(const std::string& before, const std::string& after, int page = 1) {
-  const Gray a = readPgm(renderPage(before, page, 150)), b = readPgm(renderPage(after, page, 150));
+// Two renders agree but for antialiasing: no pixel differs by more than a third of the range
+// and few differ at all.
+void expectGraysAlike(const Gray& a, const Gray& b, int page) {
   ASSERT_FALSE(a.pixels.empty());
   ASSERT_EQ(a.width, b.width);
   ASSERT_EQ(a.pixels.size(), b.pixels.size());
@@ -222,6 +221,31 @@ void expectRendersAlike(const std::string& before, const std::string& after, int
   EXPECT_GT(inked, 0u);
   EXPECT_LE(worst, 85) << "page " << page;
   EXPECT_LE(differing, inked / 100) << "page " << page;
+}
+
+void expectRendersAlike(const std::string& before, const std::string& after, int page = 1) {
+  expectGraysAlike(readPgm(renderPage(before, page, 150)), readPgm(renderPage(after, page, 150)), page);
+}
+
+// Every page of both files, rendered once per file.
+void expectAllPagesAlike(const std::string& before, const std::string& after, int dpi) {
+  const std::string dir = tempDir();
+  for (const auto& [file, root] : {std::pair{before, "/a"}, std::pair{after, "/b"}}) {
+    const std::string command =
+        "pdftoppm -q -gray -r " + std::to_string(dpi) + " '" + file + "' '" + dir + root + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  std::vector<std::string> pages;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().filename().string().rfind("a-", 0) == 0) pages.push_back(e.path().filename().string());
+  std::sort(pages.begin(), pages.end());
+  ASSERT_FALSE(pages.empty());
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const std::string other = "b" + pages[i].substr(1);
+    ASSERT_TRUE(std::filesystem::exists(dir + "/" + other)) << other;
+    expectGraysAlike(readPgm(readFile(dir + "/" + pages[i])), readPgm(readFile(dir + "/" + other)),
+                     int(i) + 1);
+  }
 }
 
 struct Converted {
@@ -349,4 +373,34 @@ TEST(Type1Conversion, AccentsFlexAndHintReplacementRenderTheSame) {
   EXPECT_EQ(out.stats.fontsConverted, 1);
   EXPECT_TRUE(qpdfCheckPasses(out.path));
   expectRendersAlike(input, out.path);
+}
+
+TEST(Type1Conversion, TexDocumentsKeepEveryPage) {
+  const char* documents[] = {"/usr/share/doc/texlive-doc/pdftex/manual/pdftex-a.pdf",
+                             "/usr/share/doc/auto-multiple-choice/latex/sample-amc.pdf",
+                             "/usr/share/doc/texlive-doc/latex/mathpazo/pazotest.pdf",
+                             "/usr/share/doc/texlive-doc/fonts/amsfonts/amsfndoc.pdf"};
+  int found = 0;
+  for (const char* source : documents) {
+    if (!std::filesystem::exists(source)) continue;
+    ++found;
+    SCOPED_TRACE(source);
+    const std::string input = tempDir() + "/" + std::filesystem::path(source).filename().string();
+    std::filesystem::copy_file(source, input);
+    int programs = 0;
+    {
+      QPDF pdf;
+      pdf.processFile(input.c_str());
+      for (QPDFObjectHandle obj : pdf.getAllObjects())
+        programs += obj.isDictionary() && obj.getKey("/FontFile").isStream();
+    }
+    Converted out = optimize(input, true);
+    EXPECT_GT(out.stats.fontsConverted, 0);
+    EXPECT_EQ(out.stats.fontsConverted, programs);
+    EXPECT_LT(std::filesystem::file_size(out.path), std::filesystem::file_size(input));
+    EXPECT_TRUE(qpdfCheckPasses(out.path));
+    EXPECT_EQ(extractText(input), extractText(out.path));
+    expectAllPagesAlike(input, out.path, 100);
+  }
+  if (!found) GTEST_SKIP() << "no TeX documents installed";
 }
