@@ -75,7 +75,9 @@ TEST(Type1ToCff, EveryUrwFontConvertsToSmallerCffThatDrawsTheSame) {
     std::string why;
     EXPECT_TRUE(pdfopt::cffDrawsLikeType1(*font, *cff, &why)) << why;
     EXPECT_LT(cff->size(), data.size());
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 200);
+    // A few milliseconds optimised; the bound only catches work that grows out of hand, also
+    // in sanitizer builds.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2000);
     auto parsed = pdfopt::CffFont::parse(*cff);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->glyphCount(), font->glyphNames().size());
@@ -129,4 +131,25 @@ TEST(Type1ToCff, SubsetKeepsAccentPartsAndNotdef) {
   EXPECT_FALSE(parsed->glyphForName("B"));
   std::string why;
   EXPECT_TRUE(pdfopt::cffDrawsLikeType1(*font, *cff, &why)) << why;
+}
+
+TEST(Type1ToCff, DamagedProgramsAreReadSafely) {
+  const std::string path = std::string(kUrwDir) + "/NimbusSans-Regular.t1";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no URW Type 1 fonts";
+  const std::string t1 = readFile(path);
+  const std::set<std::string> keep{"A", "g", "fi"};
+  uint32_t seed = 12345;
+  auto random = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (int round = 0; round < 80; ++round) {
+    std::string data = t1;
+    if (round % 2) {
+      data.resize(random() % data.size());
+    } else {
+      for (int k = 0; k < 4; ++k) data[random() % data.size()] = char(random() >> 16);
+    }
+    auto font = pdfopt::Type1Font::parse(data, 0, 0);
+    if (!font) continue;
+    auto cff = pdfopt::convertType1ToCff(*font, &keep);
+    if (cff) pdfopt::cffDrawsLikeType1(*font, *cff);
+  }
 }
