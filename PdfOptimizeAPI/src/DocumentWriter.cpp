@@ -16,7 +16,6 @@
 #include <memory>
 #include <random>
 #include <utility>
-#include <vector>
 
 namespace pdfopt {
 namespace {
@@ -102,27 +101,21 @@ bool hasObjectStreams(QPDF& pdf) {
 
 }  // namespace
 
-void writeDocument(QPDF& pdf, const std::string& outputPath, const Options& options) {
-  std::vector<qpdf_object_stream_e> modes;
-  if (claimsPdfA1(pdf)) {
-    modes = {qpdf_o_disable};
-  } else if (!options.removeRedundantObjects) {
-    modes = {qpdf_o_preserve};
-  } else {
-    modes = {qpdf_o_generate};
-    // qpdf puts about a hundred objects into each stream it makes and writes them spaced out;
-    // streams the input made may hold more objects in fewer bytes, and then win.
-    if (hasObjectStreams(pdf)) modes.push_back(qpdf_o_preserve);
-  }
-  std::unique_ptr<TemporaryFile> best;
-  long long bestSize = 0;
-  for (auto mode : modes) {
+void writeDocument(QPDF& pdf, const std::string& outputPath, const Options& options, long long inputSize) {
+  qpdf_object_stream_e mode = qpdf_o_generate;
+  if (claimsPdfA1(pdf))
+    mode = qpdf_o_disable;
+  else if (!options.removeRedundantObjects)
+    mode = qpdf_o_preserve;
+  auto best = std::make_unique<TemporaryFile>(outputPath);
+  long long bestSize = writeCandidate(pdf, *best, outputPath, mode);
+  // qpdf puts about a hundred objects into each stream it makes and writes them spaced out;
+  // streams the input made may hold more objects in fewer bytes. They are tried when the new
+  // ones do not give a smaller file than the input (a second writing costs as much as the first).
+  if (mode == qpdf_o_generate && bestSize >= inputSize && hasObjectStreams(pdf)) {
     auto candidate = std::make_unique<TemporaryFile>(outputPath);
-    long long size = writeCandidate(pdf, *candidate, outputPath, mode);
-    if (!best || size < bestSize) {
-      best = std::move(candidate);
-      bestSize = size;
-    }
+    long long size = writeCandidate(pdf, *candidate, outputPath, qpdf_o_preserve);
+    if (size < bestSize) best = std::move(candidate);
   }
   if (std::rename(best->path().c_str(), outputPath.c_str()) != 0) {
     int error = errno;

@@ -93,6 +93,8 @@ void Job::open(const std::string& path, const std::string& password) {
   }
   m_pdf = std::move(pdf);
   m_path = path;
+  m_inputSize = static_cast<long long>(std::filesystem::file_size(path, ec));
+  if (ec) m_inputSize = 0;
   collectWarnings();
 }
 
@@ -136,7 +138,7 @@ void Job::saveAs(const std::string& outputPath, int32_t mode) {
   if (mode != -2) throw JobError("Save mode " + std::to_string(mode) + " is not supported.");
   if (outputPath.empty()) throw JobError("No output file name was given.");
   writeListAndImages();
-  // Every later pass reads streams; damaged ones are made sound first.
+  // Every later pass reads content; damaged streams are made sound first.
   repairDamagedStreams(doc);
 
   // The modification date is the time of saving unless the job chose one.
@@ -152,9 +154,11 @@ void Job::saveAs(const std::string& outputPath, int32_t mode) {
 
   std::string error;
   ImageUseMap uses = collectImageUses(doc);
+  JpegImageRecord jpegImages = recordJpegImages(doc);
   ImagePipelineStats imageStats;
   if (!optimizeImages(doc, m_options, uses, &imageStats, &error))
     throw JobError("The images could not be optimised: " + error);
+  repairDamagedJpegImages(doc, jpegImages);
   if (!convertContentColors(doc, m_options, &error))
     throw JobError("The colours could not be converted: " + error);
   FontPipelineStats fontStats;
@@ -166,7 +170,7 @@ void Job::saveAs(const std::string& outputPath, int32_t mode) {
     mergeIdenticalStreams(doc);
     recompressStreams(doc);
   }
-  writeDocument(doc, outputPath, m_options);
+  writeDocument(doc, outputPath, m_options, m_inputSize);
   collectWarnings();
 }
 

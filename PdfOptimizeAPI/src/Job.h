@@ -73,6 +73,7 @@ class Job {
   Options m_options;
   std::unique_ptr<QPDF> m_pdf;
   std::string m_path;
+  long long m_inputSize = 0;  // bytes of the file as opened
   std::string m_password;
   std::map<std::string, std::string> m_infoSet;  // entries the job set, by key
   std::string m_listPath;

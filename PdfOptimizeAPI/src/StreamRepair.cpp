@@ -15,6 +15,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <vector>
@@ -203,8 +204,14 @@ struct Decompressor {
   std::vector<JSAMPLE> row;
 };
 
+enum class JpegExtent {
+  Header,   // the headers and what starting the decoder checks (for a single scan, no data)
+  Check,    // every row, at an eighth of the size, keeping none: finds the same failures fast
+  Samples,  // every row at full size, kept
+};
+
 // The libjpeg calls, apart so that nothing the caller keeps lives across the longjmp.
-bool runDecompressor(Decompressor& d, const std::string& data, int colorTransform, int scale,
+bool runDecompressor(Decompressor& d, const std::string& data, int colorTransform, JpegExtent extent,
                      JpegDecode& out) {
   if (setjmp(d.errors.jump)) return false;
   jpeg_create_decompress(&d.cinfo);
@@ -222,15 +229,16 @@ bool runDecompressor(Decompressor& d, const std::string& data, int colorTransfor
     if (d.cinfo.num_components == 4) d.cinfo.jpeg_color_space = colorTransform ? JCS_YCCK : JCS_CMYK;
   }
   d.cinfo.scale_num = 1;
-  d.cinfo.scale_denom = static_cast<unsigned>(scale);
+  d.cinfo.scale_denom = extent == JpegExtent::Samples ? 1 : 8;
   if (!jpeg_start_decompress(&d.cinfo)) return false;
+  if (extent == JpegExtent::Header) return !d.source.exhausted;
   out.width = static_cast<int>(d.cinfo.output_width);
   out.components = d.cinfo.output_components;
   size_t rowBytes = static_cast<size_t>(out.width) * static_cast<size_t>(out.components);
   if (!decodedSizeAllowed(d.cinfo.output_width, d.cinfo.output_height, static_cast<uint64_t>(out.components)))
     return false;
   d.row.resize(rowBytes);
-  bool keep = scale == 1;
+  bool keep = extent == JpegExtent::Samples;
   while (d.cinfo.output_scanline < d.cinfo.output_height) {
     JSAMPROW rows[1] = {d.row.data()};
     if (jpeg_read_scanlines(&d.cinfo, rows, 1) != 1) return false;
@@ -240,15 +248,59 @@ bool runDecompressor(Decompressor& d, const std::string& data, int colorTransfor
   return !d.source.exhausted;
 }
 
-// Decodes data as a reader does; scale 8 decodes at an eighth of the size, which finds the same
-// failures far faster and keeps no samples.
-JpegDecode decodeJpegAsReader(const std::string& data, int colorTransform, int scale) {
+// Decodes data as a reader does, as far as extent says.
+JpegDecode decodeJpegAsReader(const std::string& data, int colorTransform, JpegExtent extent) {
   JpegDecode out;
   Decompressor d;
   d.cinfo.err = jpeg::installErrorManager(d.errors);
-  out.complete = runDecompressor(d, data, colorTransform, scale, out);
+  out.complete = runDecompressor(d, data, colorTransform, extent, out);
   jpeg_destroy_decompress(&d.cinfo);
   return out;
+}
+
+// Whether the data is one sequential Huffman-coded scan that runs cleanly to its end marker: its
+// header segments fit the data and, after them, the coded data holds nothing but stuffed bytes
+// and restart markers. Anything else (more scans, tables between them, other markers, no end)
+// needs decoding to tell whether the decoder accepts it.
+bool singleScanEndsCleanly(const std::string& data) {
+  auto byte = [&](size_t i) { return static_cast<uint8_t>(data[i]); };
+  size_t n = data.size();
+  if (n < 4 || byte(0) != 0xFF || byte(1) != 0xD8) return false;
+  size_t i = 2;
+  bool sequential = false;
+  for (;;) {
+    if (i >= n || byte(i) != 0xFF) return false;
+    while (i < n && byte(i) == 0xFF) ++i;
+    if (i + 2 >= n) return false;
+    uint8_t marker = byte(i++);
+    if (marker < 0xC0 || marker == 0xD8 || marker == 0xD9 || (marker >= 0xD0 && marker <= 0xD7)) return false;
+    size_t length = (size_t(byte(i)) << 8) | byte(i + 1);
+    if (length < 2 || length > n - i) return false;
+    if (marker == 0xC0 || marker == 0xC1) sequential = true;
+    // Progressive, lossless and arithmetic-coded frames are left to the decoder.
+    if (marker >= 0xC2 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) return false;
+    i += length;
+    if (marker == 0xDA) break;
+  }
+  if (!sequential) return false;
+  for (;;) {
+    const void* found = std::memchr(data.data() + i, 0xFF, n - i);
+    if (!found) return false;
+    i = static_cast<size_t>(static_cast<const char*>(found) - data.data()) + 1;
+    while (i < n && byte(i) == 0xFF) ++i;
+    if (i >= n) return false;
+    uint8_t marker = byte(i++);
+    if (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+    return marker == 0xD9;
+  }
+}
+
+// Whether the JPEG decoder reads data to its end without giving up. Decoding is what tells, but
+// for the common single sequential scan its structure and headers tell as well, far faster.
+bool decodesCompletely(const std::string& data, int colorTransform) {
+  if (singleScanEndsCleanly(data) && decodeJpegAsReader(data, colorTransform, JpegExtent::Header).complete)
+    return true;
+  return decodeJpegAsReader(data, colorTransform, JpegExtent::Check).complete;
 }
 
 bool repairJpegImage(QPDFObjectHandle image) {
@@ -262,9 +314,9 @@ bool repairJpegImage(QPDFObjectHandle image) {
   colorSpaceFamily(dict.getKey("/ColorSpace"), &components);
   std::string data = rawData(image);
   int colorTransform = intParm(singleParms(dict), "/ColorTransform", -1);
-  if (decodeJpegAsReader(data, colorTransform, 8).complete) return false;
+  if (decodesCompletely(data, colorTransform)) return false;
 
-  JpegDecode decoded = decodeJpegAsReader(data, colorTransform, 1);
+  JpegDecode decoded = decodeJpegAsReader(data, colorTransform, JpegExtent::Samples);
   if (components == 0) components = decoded.components;
   if (components <= 0 || components > 32 || width.getIntValue() <= 0 || height.getIntValue() <= 0 ||
       !decodedSizeAllowed(static_cast<uint64_t>(width.getIntValue()),
@@ -295,6 +347,16 @@ bool repairJpegImage(QPDFObjectHandle image) {
       QPDFObjectHandle::newName("/FlateDecode"), parms);
   dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
   return true;
+}
+
+bool isJpegImage(QPDFObjectHandle dict) {
+  if (!dict.getKey("/Subtype").isNameAndEquals("/Image")) return false;
+  auto filters = filterNames(dict.getKey("/Filter"));
+  return filters.size() == 1 && (filters[0] == "/DCTDecode" || filters[0] == "/DCT");
+}
+
+size_t fingerprint(const std::string& data) {
+  return std::hash<std::string>{}(data) ^ (data.size() * 0x9e3779b97f4a7c15ull);
 }
 
 }  // namespace
@@ -331,8 +393,8 @@ InflateStatus inflateData(const std::string& in, std::string& out, size_t limit)
   return status;
 }
 
-RepairStats repairDamagedStreams(QPDF& pdf) {
-  RepairStats stats;
+int repairDamagedStreams(QPDF& pdf) {
+  int repaired = 0;
   auto objects = pdf.getAllObjects();
   std::set<QPDFObjGen> content = contentStreams(pdf, objects);
   for (auto& object : objects) {
@@ -340,27 +402,49 @@ RepairStats repairDamagedStreams(QPDF& pdf) {
     auto dict = object.getDict();
     if (isStructural(dict)) continue;
     auto filters = filterNames(dict.getKey("/Filter"));
-    if (filters.empty()) continue;
+    if (filters.empty() || !std::all_of(filters.begin(), filters.end(), generalPurpose)) continue;
+    // Other Flate streams are left as they are: readers decode damaged Flate data in different
+    // ways (some read on past the damage), so only the stream as stored gives each reader what
+    // it gave before. Content is cut to what decodes, as every later pass must read it, and so
+    // are the streams whose filters are decoded wherever the file's streams are checked.
+    bool isContent = content.count(object.getObjGen()) > 0;
+    bool plainFlate =
+        dict.getKey("/Filter").isName() && (filters[0] == "/FlateDecode" || filters[0] == "/Fl");
+    if (!isContent && plainFlate) continue;
     try {
-      bool isContent = content.count(object.getObjGen()) > 0;
-      if (!isContent && dict.getKey("/Subtype").isNameAndEquals("/Image") && filters.size() == 1 &&
-          (filters[0] == "/DCTDecode" || filters[0] == "/DCT")) {
-        stats.images += repairJpegImage(object);
-      } else if (std::all_of(filters.begin(), filters.end(), generalPurpose)) {
-        // Other Flate streams are left as they are: readers decode damaged Flate data in
-        // different ways (some read on past the damage), so only the stream as stored gives
-        // each reader what it gave before. Content is cut to what decodes, as every later
-        // pass must read it, and so are the streams whose filters are decoded wherever the
-        // file's streams are checked.
-        bool plainFlate =
-            dict.getKey("/Filter").isName() && (filters[0] == "/FlateDecode" || filters[0] == "/Fl");
-        if (isContent || !plainFlate) stats.streams += repairGeneralStream(object, filters, isContent);
-      }
+      repaired += repairGeneralStream(object, filters, isContent);
     } catch (std::exception&) {
       // A stream that cannot be read at all is written as it is.
     }
   }
-  return stats;
+  return repaired;
+}
+
+JpegImageRecord recordJpegImages(QPDF& pdf) {
+  JpegImageRecord record;
+  for (auto& object : pdf.getAllObjects()) {
+    if (!object.isStream() || !isJpegImage(object.getDict())) continue;
+    try {
+      record.fingerprints[object.getObjGen()] = fingerprint(rawData(object));
+    } catch (std::exception&) {
+    }
+  }
+  return record;
+}
+
+int repairDamagedJpegImages(QPDF& pdf, const JpegImageRecord& before) {
+  int repaired = 0;
+  for (auto& [og, print] : before.fingerprints) {
+    QPDFObjectHandle image = pdf.getObject(og);
+    if (!image.isStream() || !isJpegImage(image.getDict())) continue;
+    try {
+      // An image rewritten since holds data of our own making.
+      if (fingerprint(rawData(image)) != print) continue;
+      repaired += repairJpegImage(image);
+    } catch (std::exception&) {
+    }
+  }
+  return repaired;
 }
 
 }  // namespace pdfopt

@@ -304,6 +304,14 @@ void redirect(QPDFObjectHandle h, const std::map<QPDFObjGen, QPDFObjectHandle>& 
 
 constexpr size_t kInflateLimit = size_t(1) << 31;
 
+// Whether zlib data says in its header that it was compressed at one of the highest levels.
+bool compressedAtBestLevel(const std::string& data) {
+  if (data.size() < 2) return false;
+  unsigned cmf = static_cast<unsigned char>(data[0]), flg = static_cast<unsigned char>(data[1]);
+  bool zlibHeader = (cmf & 0x0f) == 8 && (cmf * 256 + flg) % 31 == 0;
+  return zlibHeader && (flg >> 6) == 3;
+}
+
 bool deflateBest(const std::string& in, std::string& out, size_t limit) {
   z_stream z{};
   if (deflateInit2(&z, 9, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return false;
@@ -356,8 +364,11 @@ void runTasks(std::vector<RecompressTask>& tasks) {
   };
   size_t total = 0;
   for (auto& t : tasks) total += t.input.size();
+  // Compressing at the best level takes some milliseconds per 100 KB of input, starting a thread
+  // some microseconds: threads pay off for all but the smallest batches.
   unsigned threads = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u);
-  if (total < (1u << 20) || tasks.size() < 4) threads = 1;
+  threads = std::min<size_t>(threads, tasks.size());
+  if (total < (size_t(128) << 10)) threads = 1;
   std::atomic<size_t> next{0};
   auto loop = [&] {
     for (size_t i = next++; i < tasks.size(); i = next++) work(tasks[i]);
@@ -391,32 +402,50 @@ void pruneUnusedResources(QPDF& pdf) {
 }
 
 void mergeIdenticalStreams(QPDF& pdf) {
-  std::unordered_map<size_t, std::vector<QPDFObjectHandle>> buckets;
-  std::map<QPDFObjGen, QPDFObjectHandle> replacements;
+  // Streams are grouped by dictionary first, so the data of a stream whose dictionary no other
+  // stream has is never read; within a group, data is compared only where size and hash agree.
+  std::unordered_map<std::string, std::vector<QPDFObjectHandle>> byDictionary;
+  std::vector<std::vector<QPDFObjectHandle>*> groups;  // in the order of their first stream
   auto objects = pdf.getAllObjects();
   for (auto& object : objects) {
     if (!object.isStream() || isStructuralStream(object.getDict())) continue;
-    std::string dict, data;
+    std::string dict;
     try {
       dict = dictionaryText(object);
-      data = rawData(object);
     } catch (std::exception&) {
       continue;
     }
-    size_t hash = std::hash<std::string>{}(dict) ^ (std::hash<std::string>{}(data)*31);
-    auto& bucket = buckets[hash];
-    bool merged = false;
-    for (auto& candidate : bucket) {
+    auto [it, inserted] = byDictionary.try_emplace(std::move(dict));
+    if (inserted) groups.push_back(&it->second);
+    it->second.push_back(object);
+  }
+  std::map<QPDFObjGen, QPDFObjectHandle> replacements;
+  for (auto* group : groups) {
+    if (group->size() < 2) continue;
+    std::unordered_map<std::string::size_type, std::vector<std::pair<size_t, QPDFObjectHandle>>> kept;
+    for (auto& object : *group) {
+      std::string data;
       try {
-        if (dictionaryText(candidate) == dict && rawData(candidate) == data) {
-          replacements[object.getObjGen()] = candidate;
-          merged = true;
-          break;
-        }
+        data = rawData(object);
       } catch (std::exception&) {
+        continue;
       }
+      size_t hash = std::hash<std::string>{}(data);
+      auto& sameSize = kept[data.size()];
+      bool merged = false;
+      for (auto& [keptHash, candidate] : sameSize) {
+        if (keptHash != hash) continue;
+        try {
+          if (rawData(candidate) == data) {
+            replacements[object.getObjGen()] = candidate;
+            merged = true;
+            break;
+          }
+        } catch (std::exception&) {
+        }
+      }
+      if (!merged) sameSize.emplace_back(hash, object);
     }
-    if (!merged) bucket.push_back(object);
   }
   if (replacements.empty()) return;
   for (auto& object : objects) {
@@ -443,6 +472,10 @@ void recompressStreams(QPDF& pdf) {
       RecompressTask task{object, {}, false, false, 0, {}, false};
       if (filters.size() == 1 && filters[0] == "/FlateDecode") {
         task.input = rawData(object);
+        // Data compressed at the highest levels (as earlier passes of the job compress too)
+        // comes out of a recompression smaller by some hundredths of a percent at most: not
+        // worth decoding it.
+        if (compressedAtBestLevel(task.input)) continue;
         task.inflateFirst = true;
         task.keepParms = hasParms;
         task.originalSize = task.input.size();

@@ -73,6 +73,11 @@ std::string streamData(QPDFObjectHandle stream) {
   return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
 }
 
+std::string rawBytes(QPDFObjectHandle stream) {
+  auto buffer = stream.getRawStreamData();
+  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
 // Rectangles in many colours, one operation per line.
 std::string rectangles(int count, int seed) {
   std::string content;
@@ -158,9 +163,7 @@ TEST(RepairContent, TheReadablePartIsKeptUpToItsLastCompleteOperation) {
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     pdf.processFile(dir.file("in.pdf").c_str());
-    RepairStats stats = repairDamagedStreams(pdf);
-    EXPECT_EQ(stats.streams, 1);
-    EXPECT_EQ(stats.images, 0);
+    EXPECT_EQ(repairDamagedStreams(pdf), 1);
     auto repaired = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().getKey("/Contents");
     EXPECT_EQ(streamData(repaired), c.kept);
     saveDocument(pdf, dir.file("out.pdf"));
@@ -204,15 +207,14 @@ TEST(RepairContent, SoundStreamsAndOtherDamagedFlateStreamsStayAsStored) {
   std::string cut = zlibData(rectangles(100, 5));
   cut.resize(cut.size() / 2);
   auto page = b.addPage("");
+  std::string sound = zlibData("0 g 0 0 10 10 re f");
   page.getKey("/Contents")
-      .replaceStreamData(zlibData("0 g 0 0 10 10 re f"), QPDFObjectHandle::newName("/FlateDecode"),
-                         QPDFObjectHandle::newNull());
+      .replaceStreamData(sound, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
   // A damaged font program: readers differ in how much of it they read, so it is not touched.
   auto fontFile = b.stream("<< /Filter /FlateDecode /Length1 1000 >>", cut);
-  RepairStats stats = repairDamagedStreams(b.pdf());
-  EXPECT_EQ(stats.streams, 0);
-  EXPECT_EQ(fontFile.getRawStreamData()->getSize(), cut.size());
-  EXPECT_FALSE(page.getKey("/Contents").isDataModified());
+  EXPECT_EQ(repairDamagedStreams(b.pdf()), 0);
+  EXPECT_EQ(rawBytes(fontFile), cut);
+  EXPECT_EQ(rawBytes(page.getKey("/Contents")), sound);
 }
 
 // ---- JPEG images -----------------------------------------------------------------------------
@@ -242,6 +244,7 @@ struct JpegCase {
 
 const JpegCase kJpegCases[] = {
     {"sound", 3, "", [](std::string d) { return d; }, false},
+    {"sound, with bytes after its end", 3, "", [](std::string d) { return d + "\r\n\0\xff"; }, false},
     {"cut short", 3, "", [](std::string d) { return d.substr(0, d.size() * 3 / 5); }, true},
     {"zero bytes turned into spaces", 3, "",
      [](std::string d) {
@@ -279,8 +282,8 @@ TEST(RepairJpeg, ImagesTheDecoderGivesUpOnBecomeThePixelsAReaderShows) {
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     pdf.processFile(dir.file("in.pdf").c_str());
-    RepairStats stats = repairDamagedStreams(pdf);
-    EXPECT_EQ(stats.images, c.repaired ? 1 : 0);
+    EXPECT_EQ(repairDamagedStreams(pdf), 0);
+    EXPECT_EQ(repairDamagedJpegImages(pdf, recordJpegImages(pdf)), c.repaired ? 1 : 0);
     auto repaired = QPDFPageDocumentHelper(pdf)
                         .getAllPages()
                         .at(0)
@@ -296,12 +299,28 @@ TEST(RepairJpeg, ImagesTheDecoderGivesUpOnBecomeThePixelsAReaderShows) {
     if (c.repaired) {
       EXPECT_EQ(streamData(repaired).size(), size_t(96) * 64 * c.components);
     } else {
-      EXPECT_FALSE(repaired.isDataModified());
+      EXPECT_EQ(rawBytes(repaired), data);
     }
     saveDocument(pdf, dir.file("out.pdf"));
     EXPECT_EQ(qpdfCheckCommand(dir.file("out.pdf")), "");
     EXPECT_EQ(renderPages(dir.file("out.pdf")), renderPages(dir.file("in.pdf")));
   }
+}
+
+TEST(RepairJpeg, ImagesRewrittenSinceTheyWereRecordedAreNotChecked) {
+  PdfBuilder b;
+  auto image = b.stream(
+      "<< /Type /XObject /Subtype /Image /Width 96 /Height 64 /BitsPerComponent 8 "
+      "/ColorSpace /DeviceRGB /Filter /DCTDecode >>",
+      jpegData(96, 64, 3));
+  JpegImageRecord record = recordJpegImages(b.pdf());
+  // The image pipeline writes the images it rewrites itself; this stands for one of those.
+  std::string rewritten = jpegData(96, 64, 3);
+  rewritten.resize(rewritten.size() / 2);
+  image.replaceStreamData(rewritten, QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
+  EXPECT_EQ(repairDamagedJpegImages(b.pdf(), record), 0);
+  EXPECT_EQ(rawBytes(image), rewritten);
+  EXPECT_EQ(repairDamagedJpegImages(b.pdf(), recordJpegImages(b.pdf())), 1);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The structure passes: unused resources, identical streams, Flate recompression.
 #include "PdfBuilder.h"
 #include "Structure.h"
+#include "walk/ContentOps.h"
 
+#include <qpdf/Pl_Discard.hh>
+#include <qpdf/Pl_QPDFTokenizer.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <gtest/gtest.h>
@@ -25,6 +28,44 @@ std::string deflated(const std::string& data, int level) {
 QPDFObjectHandle font(PdfBuilder& b, const char* name) {
   return b.pdf().makeIndirectObject(
       b.object(std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + name + " >>"));
+}
+
+// The names qpdf's tokenizer reads from content: what the pruning must keep.
+std::set<std::string> tokenizerNames(const std::string& content) {
+  struct Collector : QPDFObjectHandle::TokenFilter {
+    std::set<std::string> names;
+    void handleToken(QPDFTokenizer::Token const& token) override {
+      if (token.getType() == QPDFTokenizer::tt_name) names.insert(token.getValue());
+    }
+  } collector;
+  Pl_Discard discard;
+  Pl_QPDFTokenizer tokenizer("content", &collector, &discard);
+  tokenizer.write(reinterpret_cast<const unsigned char*>(content.data()), content.size());
+  tokenizer.finish();
+  return collector.names;
+}
+
+TEST(ContentNames, AreTheNamesTheTokenizerReads) {
+  const std::string cases[] = {
+      "BT /F1 12 Tf (text) Tj ET /Im1 Do",
+      "/OC /MC0 BDC /GS1 gs EMC /Span <</MCID 3 /ActualText (x) /Lang/en>> BDC EMC",
+      "/A#20B#2fC sh /P#23 scn",
+      "(a string with /NotAName and \\) an escaped paren /StillNot) Tj /Real Do",
+      "(nested (parens /No) still /No) Tj <2F4E6F> Tj % a comment /NoName\r/Yes Do",
+      "[/Pattern /Cs1] cs {/Brace} /Last",
+      ") stray /After Do ] >> /Fin",
+      "q BI /W 2 /H 2 /CS /CsInline /BPC 8 ID \x2f\x58\x28\x29\x00\x01 EI Q /Im2 Do",
+      "/Bad#G1 Do /Good Do",
+      "/ /Empty",
+  };
+  for (const std::string& content : cases) {
+    SCOPED_TRACE(content);
+    PdfBuilder b;
+    auto stream = b.stream("<< >>", content);
+    bool ok = false;
+    EXPECT_EQ(walk::contentNames(stream, false, &ok), tokenizerNames(content));
+    EXPECT_TRUE(ok);
+  }
 }
 
 TEST(PruneResources, UnusedEntriesGoUsedOnesAndDefaultsStay) {
@@ -80,13 +121,19 @@ TEST(MergeStreams, IdenticalStreamsAreStoredOnce) {
   auto a = b.image(16, 16);
   auto copy = b.image(16, 16);
   auto other = b.image(16, 17);
-  auto page = b.addPage("/A Do /B Do /C Do", "<< /XObject << /A " + B::ref(a) + " /B " + B::ref(copy) +
-                                                 " /C " + B::ref(other) + " >> >>");
+  // Same dictionary and size as a, other samples.
+  auto sameSize = b.image(16, 16);
+  std::string samples(256, '\x40');
+  sameSize.replaceStreamData(samples, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+  auto page =
+      b.addPage("/A Do /B Do /C Do /D Do", "<< /XObject << /A " + B::ref(a) + " /B " + B::ref(copy) + " /C " +
+                                               B::ref(other) + " /D " + B::ref(sameSize) + " >> >>");
   mergeIdenticalStreams(b.pdf());
   auto xobjects = page.getKey("/Resources").getKey("/XObject");
   EXPECT_EQ(xobjects.getKey("/A").getObjGen(), a.getObjGen());
   EXPECT_EQ(xobjects.getKey("/B").getObjGen(), a.getObjGen());
   EXPECT_EQ(xobjects.getKey("/C").getObjGen(), other.getObjGen());
+  EXPECT_EQ(xobjects.getKey("/D").getObjGen(), sameSize.getObjGen());
 }
 
 TEST(Recompress, KeepsTheSmallerStream) {
@@ -105,9 +152,16 @@ TEST(Recompress, KeepsTheSmallerStream) {
   auto incompressible = b.stream("<< /Filter /FlateDecode >>", noise);
   auto predicted = b.stream("<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 4 >> >>",
                             deflated(std::string(500, '\x01'), 1));
+  // Data whose header says it was compressed at the best level is not decoded again (these
+  // stored blocks would shrink a lot).
+  std::string best = deflated(text.substr(0, 20000), 0);
+  best[1] = '\xda';
+  auto atBest = b.stream("<< /Filter /FlateDecode >>", best);
   recompressStreams(b.pdf());
 
   EXPECT_LT(flate.getRawStreamData()->getSize(), weak.size());
+  auto kept = atBest.getRawStreamData();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(kept->getBuffer()), kept->getSize()), best);
   auto data = flate.getStreamData();
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()), text);
   EXPECT_TRUE(plain.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
