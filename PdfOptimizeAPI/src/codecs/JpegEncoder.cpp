@@ -23,7 +23,8 @@ struct Encoder {
 
 }  // namespace
 
-CodecResult<JpegStream> encodeJpeg(const PixelImage& image, int requestedQuality, JpegScan scan) {
+CodecResult<JpegStream> encodeJpeg(const PixelImage& image, int requestedQuality, JpegScan scan,
+                                   JpegChroma chroma) {
   using Result = CodecResult<JpegStream>;
   if (!image.valid()) return Result::failure("invalid image");
   J_COLOR_SPACE space = JCS_UNKNOWN;
@@ -71,7 +72,7 @@ CodecResult<JpegStream> encodeJpeg(const PixelImage& image, int requestedQuality
     cinfo.comp_info[c].h_samp_factor = 1;
     cinfo.comp_info[c].v_samp_factor = 1;
   }
-  if (space == JCS_RGB && quality < 90) {
+  if (space == JCS_RGB && quality < 90 && chroma == JpegChroma::ByQuality) {
     cinfo.comp_info[0].h_samp_factor = 2;
     cinfo.comp_info[0].v_samp_factor = 2;
   }

@@ -73,6 +73,17 @@ TEST(Jpeg, SubsamplesChromaBelowQualityNinety) {
   EXPECT_EQ(samplingFactors(encodeJpeg(rgb, 90).value.data), (Factors{{1, 1}, {1, 1}, {1, 1}}));
   EXPECT_EQ(samplingFactors(encodeJpeg(test::photoImage(64, 64, PixelModel::Cmyk), 50).value.data),
             (Factors{{1, 1}, {1, 1}, {1, 1}, {1, 1}}));
+  // Full chroma on request at any quality; gray has one component either way.
+  for (int quality : {30, 75, 89}) {
+    auto full = encodeJpeg(rgb, quality, JpegScan::Sequential, JpegChroma::Full);
+    ASSERT_TRUE(full.ok()) << full.error;
+    EXPECT_EQ(samplingFactors(full.value.data), (Factors{{1, 1}, {1, 1}, {1, 1}}));
+    EXPECT_GT(full.value.data.size(), encodeJpeg(rgb, quality).value.data.size());
+  }
+  EXPECT_EQ(samplingFactors(encodeJpeg(test::photoImage(64, 64, PixelModel::Gray), 50, JpegScan::Sequential,
+                                       JpegChroma::Full)
+                                .value.data),
+            (Factors{{1, 1}}));
 }
 
 TEST(Jpeg, CmykIsStoredInvertedBehindAnAdobeMarker) {
