@@ -204,4 +204,67 @@ double lumaSsim(const PixelImage& a, const PixelImage& b) {
   return count ? total / count : 1.0;
 }
 
+double channelSsim(const PixelImage& a, const PixelImage& b) {
+  if (!a.valid() || !b.valid() || a.width != b.width || a.height != b.height || a.width < 8 || a.height < 8)
+    return 0;
+  const int comps = std::max(a.components, b.components);
+  if ((a.components != comps && a.components != 1) || (b.components != comps && b.components != 1)) return 0;
+  constexpr double c1 = (0.01 * 255) * (0.01 * 255);
+  constexpr double c2 = (0.03 * 255) * (0.03 * 255);
+  // 8x8 windows at a step of 4 are two by two 4x4 cells: the sums of each cell are taken once,
+  // so every sample is read once however much the windows overlap.
+  const int cellsX = a.width / 4, cellsY = a.height / 4;
+  const size_t rowCells = static_cast<size_t>(cellsX) * comps;
+  struct Sums {
+    uint32_t a = 0, b = 0, aa = 0, bb = 0, ab = 0;
+  };
+  std::vector<Sums> above(rowCells), current(rowCells);
+  auto cellRow = [&](int cy, std::vector<Sums>& cells) {
+    std::fill(cells.begin(), cells.end(), Sums{});
+    for (int y = cy * 4; y < cy * 4 + 4; ++y) {
+      const uint8_t* ra = a.samples.data() + a.rowBytes() * y;
+      const uint8_t* rb = b.samples.data() + b.rowBytes() * y;
+      for (int x = 0; x < cellsX * 4; ++x) {
+        Sums* cell = cells.data() + static_cast<size_t>(x / 4) * comps;
+        for (int c = 0; c < comps; ++c) {
+          const uint32_t va = ra[static_cast<size_t>(x) * a.components + (a.components == 1 ? 0 : c)];
+          const uint32_t vb = rb[static_cast<size_t>(x) * b.components + (b.components == 1 ? 0 : c)];
+          Sums& s = cell[c];
+          s.a += va;
+          s.b += vb;
+          s.aa += va * va;
+          s.bb += vb * vb;
+          s.ab += va * vb;
+        }
+      }
+    }
+  };
+  double total = 0;
+  size_t count = 0;
+  cellRow(0, above);
+  for (int cy = 1; cy < cellsY; ++cy) {
+    cellRow(cy, current);
+    for (int cx = 0; cx + 1 < cellsX; ++cx) {
+      for (int c = 0; c < comps; ++c) {
+        const size_t left = static_cast<size_t>(cx) * comps + c, right = left + comps;
+        const Sums* parts[4] = {&above[left], &above[right], &current[left], &current[right]};
+        double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+        for (const Sums* p : parts) {
+          sa += p->a;
+          sb += p->b;
+          saa += p->aa;
+          sbb += p->bb;
+          sab += p->ab;
+        }
+        const double ma = sa / 64, mb = sb / 64;
+        const double va = saa / 64 - ma * ma, vb = sbb / 64 - mb * mb, cov = sab / 64 - ma * mb;
+        total += ((2 * ma * mb + c1) * (2 * cov + c2)) / ((ma * ma + mb * mb + c1) * (va + vb + c2));
+        ++count;
+      }
+    }
+    std::swap(above, current);
+  }
+  return count ? total / count : 0;
+}
+
 }  // namespace pdfopt

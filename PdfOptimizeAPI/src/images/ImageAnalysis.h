@@ -43,4 +43,9 @@ ContentKind classifyContent(const ContentStats& stats);
 // windows (a stride keeps it fast on large images). 1 for identical images.
 double lumaSsim(const PixelImage& a, const PixelImage& b);
 
+// Mean structural similarity over every channel of two images of one size, 8x8 windows at a step
+// of 4, in time linear in the pixels. A one-channel image compared with a three-channel one stands for
+// each of its channels (an image reduced to gray). 0 when the images cannot be compared.
+double channelSsim(const PixelImage& a, const PixelImage& b);
+
 }  // namespace pdfopt

@@ -52,8 +52,9 @@ int jpegQuality(const std::string& data) {
   return estimateJpegQuality(view(data));
 }
 
-std::optional<EncodedJpeg> encodeJpegImage(const PixelImage& image, int quality) {
-  auto result = encodeJpeg(image, quality);
+std::optional<EncodedJpeg> encodeJpegImage(const PixelImage& image, int quality, bool fullChroma) {
+  auto result =
+      encodeJpeg(image, quality, JpegScan::Sequential, fullChroma ? JpegChroma::Full : JpegChroma::ByQuality);
   if (!result.ok()) return std::nullopt;
   return EncodedJpeg{text(result.value.data), result.value.needsInvertedDecode};
 }

@@ -28,8 +28,9 @@ struct EncodedJpeg {
   bool needsInvertedDecode = false;
 };
 
-// Gray, RGB or CMYK at `quality`, optimised Huffman tables, 4:2:0 chroma below quality 90.
-std::optional<EncodedJpeg> encodeJpegImage(const PixelImage& image, int quality);
+// Gray, RGB or CMYK at `quality`, optimised Huffman tables, 4:2:0 chroma below quality 90 unless
+// fullChroma asks for 4:4:4.
+std::optional<EncodedJpeg> encodeJpegImage(const PixelImage& image, int quality, bool fullChroma = false);
 
 // zlib stream of `data`; level 9 also tries the filtered strategy and keeps the smaller.
 std::optional<std::string> flateCompress(ByteView data, int level = 9);

@@ -80,6 +80,7 @@ struct PlannedImage {
   int targetWidth = 0;
   int targetHeight = 0;
   double resultDpi = 0;
+  double sourceDpi = 0;
 };
 
 // The resolution an image keeps on its largest drawing: its largest drawing needs the most
@@ -135,6 +136,7 @@ void setTarget(PlannedImage& p, double scale, double dpi) {
     p.targetHeight = p.desc.height;
   }
   p.resultDpi = dpi > 0 ? dpi * std::min(1.0, scale) : 0;
+  p.sourceDpi = std::max(0.0, dpi);
 }
 
 RecompressSettings settingsFrom(const Options& o) {
@@ -236,6 +238,7 @@ std::optional<ImageJob> readJob(QPDF& pdf, const PlannedImage& p, const Recompre
     job.targetWidth = p.targetWidth;
     job.targetHeight = p.targetHeight;
     job.resultDpi = p.resultDpi;
+    job.sourceDpi = p.sourceDpi;
     job.settings = settings;
     std::string raw = bufferToString(object.getRawStreamData());
     job.storedSize = raw.size();

@@ -18,6 +18,9 @@ namespace {
 // and drawings that slipped past the content test do not get ringing.
 constexpr double kMinJpegSimilarity = 0.975;
 constexpr double kScreenDpi = 100;
+// A lossy image downsampled to a resolution above the screen's must look as before at screen
+// size, seen the way viewers reduce images there; otherwise the stored stream stays.
+constexpr double kMinScreenSimilarity = 0.97;
 // Stored JPEGs are re-encoded for quality alone only when clearly above the target.
 constexpr int kJpegQualityMargin = 10;
 // Flate forms are compared at a fast level; the full effort goes only to the winner, and not at all
@@ -324,6 +327,33 @@ double similarityAtScreenSize(const PixelImage& source, const PixelImage& candid
   return lumaSsim(source, candidate);
 }
 
+// The stored image as a viewer shows it at screen size, kept while it is downsampled and
+// re-encoded so every step can be compared with it. Only for lossy sources reduced to a
+// resolution above the screen's: there, downsampling is meant not to show.
+struct ScreenCheck {
+  int width = 0, height = 0;
+  PixelImage reference;
+
+  bool active() const { return reference.valid(); }
+  double similarity(const PixelImage& image) const {
+    return channelSsim(reduceByBlocks(image, width, height), reference);
+  }
+};
+
+ScreenCheck screenCheckFor(const ImageJob& job, const PixelImage& source) {
+  ScreenCheck check;
+  const ImageDescription& d = job.desc;
+  if (job.resultDpi <= kScreenDpi || job.sourceDpi <= job.resultDpi) return check;
+  const double scale = kScreenDpi / job.sourceDpi;
+  check.width = static_cast<int>(std::lround(d.width * scale));
+  check.height = static_cast<int>(std::lround(d.height * scale));
+  // Images that are a few pixels on screen are not worth the check.
+  if (check.width < 8 || check.height < 8 || check.width > source.width || check.height > source.height)
+    return check;
+  check.reference = reduceByBlocks(source, check.width, check.height);
+  return check;
+}
+
 ByteView bytesOf(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
@@ -489,10 +519,18 @@ ImageRewrite recompressImage(ImageJob job) {
     }
   }
 
+  ScreenCheck screen;
   if (downsample && !w.resampled) {
     int width = std::clamp(job.targetWidth, 1, w.image.width);
     int height = std::clamp(job.targetHeight, 1, w.image.height);
+    if (w.lossySource && w.image.model != PixelModel::Lab) {
+      // The reference holds colours, as the candidates will: fold /Decode first.
+      if (!d.hasNonDefaultDecode() || foldDecode(w, d)) screen = screenCheckFor(job, w.image);
+    }
     if (width != w.image.width || height != w.image.height) resample(w, d, width, height);
+    // Even a lossless copy at the new size would look different: re-encoding cannot do better.
+    if (screen.active() && screen.similarity(w.image) < kMinScreenSimilarity)
+      return kept("downsampling would show at screen size");
   }
   if (!d.isSoftMaskImage) compactPalette(w, d);
   if (s.reduceColorComplexity && colorChangeAllowed) reduceColors(w, d);
@@ -523,6 +561,25 @@ ImageRewrite recompressImage(ImageJob job) {
       const bool ready = w.image.model != PixelModel::Cmyk || foldDecode(w, d);
       std::optional<EncodedJpeg> jpeg;
       if (ready) jpeg = encodeJpegImage(w.image, s.quality);
+      if (jpeg && screen.active()) {
+        // Subsampled chroma is the first thing to show at screen size; full chroma costs less
+        // than the higher quality that would hide it.
+        auto passes = [&](const EncodedJpeg& candidate) {
+          auto back = decodeJpegImage(candidate.data);
+          if (!back) return false;
+          if (candidate.needsInvertedDecode)
+            for (auto& v : back->samples) v = static_cast<uint8_t>(255 - v);
+          return screen.similarity(*back) >= kMinScreenSimilarity;
+        };
+        if (!passes(*jpeg)) {
+          jpeg.reset();
+          if (w.image.model == PixelModel::Rgb && s.quality < 90) {
+            jpeg = encodeJpegImage(w.image, s.quality, true);
+            if (jpeg && !passes(*jpeg)) jpeg.reset();
+          }
+          if (!jpeg) return kept("recompression would show at screen size");
+        }
+      }
       if (jpeg) {
         bool faithful = w.lossySource;
         if (!faithful) {

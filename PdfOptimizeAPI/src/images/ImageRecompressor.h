@@ -38,6 +38,8 @@ struct ImageJob {
   // Resolution the result is drawn at (after downsampling); 0 when unknown. Lossy candidates
   // are checked at screen size, where a page is looked at.
   double resultDpi = 0;
+  // Resolution of the stored image on the same drawing; 0 when unknown.
+  double sourceDpi = 0;
   RecompressSettings settings;
 };
 

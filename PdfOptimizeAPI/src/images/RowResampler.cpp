@@ -7,6 +7,23 @@
 
 namespace pdfopt {
 
+namespace {
+
+// Everything of an image but its samples, which may be large.
+PixelImage shapeOf(const PixelImage& image) {
+  PixelImage shape;
+  shape.width = image.width;
+  shape.height = image.height;
+  shape.model = image.model;
+  shape.components = image.components;
+  shape.palette = image.palette;
+  shape.paletteBase = image.paletteBase;
+  shape.iccProfile = image.iccProfile;
+  return shape;
+}
+
+}  // namespace
+
 std::vector<RowResampler::Span> RowResampler::areaSpans(int in, int out) {
   std::vector<Span> result(out);
   const double scale = double(in) / out;
@@ -36,8 +53,7 @@ std::vector<RowResampler::Span> RowResampler::areaSpans(int in, int out) {
 
 RowResampler::RowResampler(const PixelImage& shape, int width, int height, ResampleMode mode)
     : m_mode(mode), m_inWidth(shape.width), m_inHeight(shape.height), m_components(shape.components) {
-  m_out = shape;
-  m_out.samples.clear();
+  m_out = shapeOf(shape);
   m_out.width = std::clamp(width, 1, std::max(1, shape.width));
   m_out.height = std::clamp(height, 1, std::max(1, shape.height));
   m_out.samples.assign(m_out.rowBytes() * m_out.height, 0);
@@ -124,6 +140,62 @@ PixelImage resampleArea(const PixelImage& image, int width, int height) {
 
 PixelImage resampleNearest(const PixelImage& image, int width, int height) {
   return resampleWhole(image, width, height, ResampleMode::Nearest);
+}
+
+namespace {
+
+// Block lengths along one axis: in / out rounded down, one longer wherever the remainder carries.
+std::vector<int> blockLengths(int in, int out) {
+  std::vector<int> lengths(static_cast<size_t>(out));
+  const int base = in / out, extra = in % out;
+  int carry = 0;
+  for (int& length : lengths) {
+    length = base;
+    carry += extra;
+    if (carry >= out) {
+      carry -= out;
+      ++length;
+    }
+  }
+  return lengths;
+}
+
+}  // namespace
+
+PixelImage reduceByBlocks(const PixelImage& image, int width, int height) {
+  if (!image.valid() || image.model == PixelModel::Indexed || width <= 0 || height <= 0 ||
+      width > image.width || height > image.height)
+    return PixelImage{};
+  const std::vector<int> xs = blockLengths(image.width, width), ys = blockLengths(image.height, height);
+  const size_t comps = static_cast<size_t>(image.components);
+  PixelImage out = shapeOf(image);
+  out.width = width;
+  out.height = height;
+  out.samples.assign(out.rowBytes() * static_cast<size_t>(height), 0);
+  // Rows of a block are summed column by column first (a plain vector add), then each output
+  // pixel sums its columns once per output row.
+  std::vector<uint32_t> columns(image.rowBytes());
+  int sourceRow = 0;
+  for (int y = 0; y < height; ++y) {
+    std::fill(columns.begin(), columns.end(), 0u);
+    for (int j = 0; j < ys[y]; ++j, ++sourceRow) {
+      const uint8_t* src = image.samples.data() + image.rowBytes() * sourceRow;
+      uint32_t* column = columns.data();
+      for (size_t i = 0; i < columns.size(); ++i) column[i] += src[i];
+    }
+    const uint32_t* column = columns.data();
+    uint8_t* dst = out.samples.data() + out.rowBytes() * y;
+    for (int x = 0; x < width; ++x) {
+      const uint64_t n = static_cast<uint64_t>(xs[x]) * static_cast<uint64_t>(ys[y]);
+      for (size_t c = 0; c < comps; ++c) {
+        uint64_t sum = 0;
+        for (int i = 0; i < xs[x]; ++i) sum += column[static_cast<size_t>(i) * comps + c];
+        *dst++ = static_cast<uint8_t>(sum / n);
+      }
+      column += static_cast<size_t>(xs[x]) * comps;
+    }
+  }
+  return out;
 }
 
 }  // namespace pdfopt

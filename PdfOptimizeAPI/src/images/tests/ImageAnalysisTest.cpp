@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace pdfopt;
 
 namespace {
@@ -55,6 +57,61 @@ TEST(ImageAnalysis, BlackAndWhiteAndGrayLevels) {
   s.samples[7] = 128;
   EXPECT_FALSE(isBlackAndWhite(s));
   EXPECT_EQ(distinctGrayLevels(s), 3);
+}
+
+// Plain per-window SSIM, window by window, to check the cell sums against.
+double windowByWindowSsim(const PixelImage& a, const PixelImage& b) {
+  const double c1 = 6.5025, c2 = 58.5225;
+  double total = 0;
+  int count = 0;
+  for (int wy = 0; wy + 8 <= a.height; wy += 4)
+    for (int wx = 0; wx + 8 <= a.width; wx += 4)
+      for (int c = 0; c < a.components; ++c) {
+        double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+        for (int y = wy; y < wy + 8; ++y)
+          for (int x = wx; x < wx + 8; ++x) {
+            double va = a.samples[(y * a.width + x) * a.components + c];
+            double vb = b.samples[(y * b.width + x) * b.components + c];
+            sa += va, sb += vb, saa += va * va, sbb += vb * vb, sab += va * vb;
+          }
+        double ma = sa / 64, mb = sb / 64;
+        double va = saa / 64 - ma * ma, vb = sbb / 64 - mb * mb, cov = sab / 64 - ma * mb;
+        total += ((2 * ma * mb + c1) * (2 * cov + c2)) / ((ma * ma + mb * mb + c1) * (va + vb + c2));
+        ++count;
+      }
+  return total / count;
+}
+
+TEST(ImageAnalysis, ChannelSimilarityCountsEveryChannel) {
+  PixelImage a = testpdf::photo(45, 30, 3);  // sizes that are no multiple of the window
+  EXPECT_DOUBLE_EQ(channelSsim(a, a), 1.0);
+  PixelImage b = testpdf::photo(45, 30, 3, 99);
+  EXPECT_NEAR(channelSsim(a, b), windowByWindowSsim(a, b), 1e-9);
+
+  // A change of colour at equal brightness: invisible to the luma measure, not to this one.
+  PixelImage tinted = a;
+  for (size_t i = 0; i < tinted.samples.size(); i += 3) {
+    tinted.samples[i] = static_cast<uint8_t>(std::min(255, tinted.samples[i] + 40));
+    tinted.samples[i + 2] = static_cast<uint8_t>(std::max(0, tinted.samples[i + 2] - 40));
+  }
+  EXPECT_LT(channelSsim(a, tinted), 0.99);
+
+  // A gray image stands for each channel of a colour one.
+  PixelImage gray = testpdf::photo(45, 30, 1);
+  PixelImage rgb = gray;
+  rgb.components = 3;
+  rgb.model = PixelModel::Rgb;
+  rgb.samples.clear();
+  for (uint8_t v : gray.samples) rgb.samples.insert(rgb.samples.end(), {v, v, v});
+  EXPECT_DOUBLE_EQ(channelSsim(gray, rgb), 1.0);
+  EXPECT_DOUBLE_EQ(channelSsim(rgb, gray), 1.0);
+
+  // Images that cannot be compared count as unlike.
+  PixelImage cmyk = testpdf::photo(45, 30, 4);
+  EXPECT_EQ(channelSsim(a, testpdf::photo(44, 30, 3)), 0.0);
+  EXPECT_EQ(channelSsim(a, cmyk), 0.0);
+  EXPECT_EQ(channelSsim(testpdf::photo(7, 30, 3), testpdf::photo(7, 30, 3)), 0.0);
+  EXPECT_EQ(channelSsim(a, PixelImage{}), 0.0);
 }
 
 }  // namespace

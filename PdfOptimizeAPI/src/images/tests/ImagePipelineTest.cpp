@@ -206,7 +206,8 @@ TEST_F(ImagePipelineTest, ImageMaskKeepsItsDecodeThroughG4) {
 }
 
 TEST_F(ImagePipelineTest, CmykJpegKeepsItsInversion) {
-  PixelImage cmyk = testpdf::photo(800, 600, 4);
+  // Smooth enough to look the same on screen at half the resolution.
+  PixelImage cmyk = resampleArea(testpdf::photo(1600, 1200, 4), 800, 600);
   QPDFObjectHandle image = testpdf::addImage(
       pdf, 800, 600, "<< /ColorSpace /DeviceCMYK /BitsPerComponent 8 /Decode [1 0 1 0 1 0 1 0] >>",
       encodeJpegImage(cmyk, 92)->data, "/DCTDecode");

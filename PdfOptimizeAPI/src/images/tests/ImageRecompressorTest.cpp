@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+
 using namespace pdfopt;
 
 namespace {
@@ -271,3 +275,81 @@ TEST(ImageRecompressor, MasksWithoutEncodersKeepTheImage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Photo content with grain: per-pixel noise of the given strength over the smooth test photo.
+PixelImage grainyPhoto(int width, int height, double grain, uint32_t seed = 7) {
+  PixelImage image = testpdf::photo(width, height, 3, seed);
+  std::mt19937 random(seed);
+  std::normal_distribution<double> noise(0, grain);
+  for (size_t p = 0; p < image.samples.size(); p += 3) {
+    const double n = noise(random);
+    for (int c = 0; c < 3; ++c)
+      image.samples[p + c] = static_cast<uint8_t>(std::clamp(image.samples[p + c] + n, 0.0, 255.0));
+  }
+  return image;
+}
+
+// Smooth brightness with colour waving every few pixels: detail that only chroma carries.
+PixelImage colourDetail(int width, int height, double period) {
+  PixelImage image = resampleArea(testpdf::photo(width * 2, height * 2, 3), width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = image.samples.data() + (static_cast<size_t>(y) * width + x) * 3;
+      const double wave = std::sin(2 * 3.14159265 * x / period) * std::sin(2 * 3.14159265 * y / period);
+      const int luma = (p[0] * 3 + p[1] * 6 + p[2]) / 10;
+      p[0] = static_cast<uint8_t>(std::clamp(luma + static_cast<int>(60 * wave), 0, 255));
+      p[1] = static_cast<uint8_t>(std::clamp(luma - static_cast<int>(30 * wave), 0, 255));
+      p[2] = static_cast<uint8_t>(std::clamp(luma + static_cast<int>(0 * wave), 0, 255));
+    }
+  return image;
+}
+
+}  // namespace
+
+// Whether the first component of a JPEG is sampled at twice the others' rate (4:2:0).
+bool chromaSubsampled(const std::string& jpeg) {
+  for (size_t pos = 2; pos + 12 < jpeg.size();) {
+    const auto marker = static_cast<uint8_t>(jpeg[pos + 1]);
+    const size_t length = (static_cast<uint8_t>(jpeg[pos + 2]) << 8) | static_cast<uint8_t>(jpeg[pos + 3]);
+    if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2)
+      return static_cast<uint8_t>(jpeg[pos + 11]) == 0x22;
+    pos += 2 + length;
+  }
+  return false;
+}
+
+TEST(ImageRecompressor, DownsampledJpegLooksTheSameAtScreenSize) {
+  // Stored JPEGs at 219 ppi reduced to 144 or 72 ppi, looked at on a 100 dpi screen.
+  struct Case {
+    const char* name;
+    PixelImage image;
+    int storedQuality;
+    double resultDpi;
+    const char* expected;  // the reason of the outcome
+    bool fullChroma;
+  };
+  const Case cases[] = {
+      {"smooth photo", resampleArea(testpdf::photo(1320, 880, 3), 660, 440), 75, 144, "jpeg", false},
+      {"grain", grainyPhoto(660, 440, 30), 75, 144, "downsampling would show at screen size", false},
+      {"grain below screen resolution", grainyPhoto(660, 440, 30), 75, 72, "jpeg", false},
+      {"fine colour waves", colourDetail(660, 440, 20), 90, 144, "jpeg", true},
+      {"colour waves at the limit", colourDetail(660, 440, 12), 90, 144,
+       "recompression would show at screen size", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageJob job = jpegJob(c.image, c.storedQuality);
+    job.sourceDpi = 219;
+    job.resultDpi = c.resultDpi;
+    job.targetWidth = static_cast<int>(std::lround(660 * c.resultDpi / 219));
+    job.targetHeight = static_cast<int>(std::lround(440 * c.resultDpi / 219));
+    ImageRewrite r = recompressImage(job);
+    EXPECT_STREQ(r.reason, c.expected);
+    if (r.rewrite) {
+      EXPECT_EQ(r.width, job.targetWidth);
+      EXPECT_EQ(chromaSubsampled(r.data), !c.fullChroma);
+    }
+  }
+}
