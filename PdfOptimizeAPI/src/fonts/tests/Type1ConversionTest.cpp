@@ -58,7 +58,8 @@ QPDFObjectHandle type1Font(Fixture& f, const std::string& program, const pdfopt:
                                                 std::to_string(trailer - clear) + " /Length3 512 >>");
   QPDFObjectHandle descriptor = f.pdf().makeIndirectObject(QPDFObjectHandle::parse(
       "<< /Type /FontDescriptor /FontName /" + font.fontName() + " /Flags " + (symbolic(font) ? "4" : "32") +
-      " /FontBBox [0 -300 1000 1000] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>"));
+      " /FontBBox [0 -300 1000 1000] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 "
+      "/CharSet (/T/Z) >>"));
   descriptor.replaceKey("/FontFile", file);
   std::string dict = "<< /Type /Font /Subtype /Type1 /BaseFont /" + font.fontName() +
                      " /FirstChar 32 /LastChar 255 /Widths " + widths;
@@ -311,6 +312,14 @@ TEST(Type1Conversion, UrwFontsBecomeSmallerType1CThatRendersAndExtractsTheSame) 
       EXPECT_FALSE(descriptor.getKey("/FontFile3").getDict().hasKey("/Length2"));
       EXPECT_TRUE(font.hasKey("/Widths"));
       EXPECT_EQ(font.getKey("/BaseFont").getName().find('+') == 7, subset);
+      // The glyph list names what the program holds.
+      const std::string charSet = descriptor.getKey("/CharSet").getUTF8Value();
+      if (subset) {
+        EXPECT_EQ(charSet.find("/Z"), std::string::npos) << charSet;
+        EXPECT_NE(charSet.find("/space"), std::string::npos) << charSet;
+      } else {
+        EXPECT_EQ(charSet, "/T/Z");
+      }
       expectRendersAlike(input, out.path, int(i) + 1);
     }
   }
