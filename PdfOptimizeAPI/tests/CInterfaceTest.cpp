@@ -359,7 +359,8 @@ TEST(Save, ObjectStreamsExceptForPdfA1) {
       if (claimsPdfA)
         b.pdf().getRoot().replaceKey("/Metadata", b.stream("<< /Type /Metadata /Subtype /XML >>", pdfa));
       if (inputHasObjectStreams) {
-        QPDFWriter writer(b.pdf(), dir.file("in.pdf").c_str());
+        std::string path = dir.file("in.pdf");  // the writer keeps the name while it writes
+        QPDFWriter writer(b.pdf(), path.c_str());
         writer.setObjectStreamMode(qpdf_o_generate);
         writer.write();
       } else {
@@ -449,7 +450,8 @@ TEST(Save, TheInputsObjectStreamsAreKeptWhereTheyGiveTheSmallerFile) {
   // Objects qpdf packs anew come out larger than this file.
   {
     auto pdf = load(dir.file("in.pdf"));
-    QPDFWriter writer(*pdf, dir.file("generated.pdf").c_str());
+    std::string path = dir.file("generated.pdf");  // the writer keeps the name while it writes
+    QPDFWriter writer(*pdf, path.c_str());
     writer.setObjectStreamMode(qpdf_o_generate);
     writer.write();
   }

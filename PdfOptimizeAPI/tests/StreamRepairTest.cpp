@@ -21,6 +21,14 @@
 #include <functional>
 #include <memory>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Drawing text makes poppler load the fontconfig configuration once, and fontconfig's parser
+// keeps a few hundred bytes of it for good: fontconfig's leak, not one of ours.
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace pdfopt::test {
 namespace {
 
