@@ -75,6 +75,11 @@ class Tokenizer {
     } else if (c == '(') {
       t.kind = Token::String;
       t.text = literalString();
+    } else if (m_data.substr(m_pos, 2) == "<<" || m_data.substr(m_pos, 2) == ">>") {
+      // Dictionary brackets: values inside are read like any others.
+      m_pos += 2;
+      t.kind = Token::Word;
+      t.text = c == '<' ? "<<" : ">>";
     } else if (c == '<') {
       t.kind = Token::String;
       ++m_pos;

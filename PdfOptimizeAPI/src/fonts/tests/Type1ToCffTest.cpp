@@ -115,6 +115,19 @@ TEST(Type1ToCff, StorageFormsReadAlikeAndDamageIsRefused) {
   }
 }
 
+TEST(Type1ToCff, DictionaryBracketsInTheClearPartAreRead) {
+  const std::string path = std::string(kUrwDir) + "/NimbusSans-Regular.t1";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no URW Type 1 fonts";
+  std::string t1 = readFile(path);
+  const size_t at = t1.find("/FontName");
+  ASSERT_NE(at, std::string::npos);
+  t1.insert(at, "/Extra << /FullName (Probe Name) >> def\n");
+  auto font = pdfopt::Type1Font::parse(t1);
+  ASSERT_TRUE(font);
+  EXPECT_EQ(font->infoStrings().at("FullName"), "Probe Name");
+  EXPECT_EQ(font->fontName(), "NimbusSans-Regular");
+}
+
 TEST(Type1ToCff, SubsetKeepsAccentPartsAndNotdef) {
   const std::string path = std::string(kUrwDir) + "/NimbusRoman-Regular.t1";
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "no URW Type 1 fonts";
