@@ -122,10 +122,20 @@ std::optional<std::string> type2CharString(const Type1Glyph& g, double nominalWi
   }
 
   int64_t x = 0, y = 0;
-  int pending = 0;  // 5 rlineto or 8 rrcurveto while arguments gather
+  // The operator whose arguments gather: 5 rlineto, 6/7 alternating h/v lines, 8 rrcurveto,
+  // 30/31 alternating v/h curves; `horizontalNext` says which way a chain goes on.
+  int pending = 0;
+  bool horizontalNext = false;
   auto finishPending = [&] {
     if (pending) flush(pending);
     pending = 0;
+  };
+  auto gather = [&](int code, std::initializer_list<int64_t> values) {
+    if (pending != code || args.size() + values.size() > kMaxArgs - 2) {
+      finishPending();
+      pending = code;
+    }
+    args.insert(args.end(), values);
   };
   for (const OutlineSegment& s : g.outline) {
     if (s.kind == OutlineSegment::Move) {
@@ -147,16 +157,21 @@ std::optional<std::string> type2CharString(const Type1Glyph& g, double nominalWi
       const int64_t dx = fixed(s.p[0]) - x, dy = fixed(s.p[1]) - y;
       x += dx;
       y += dy;
-      if (pending != 5) finishPending();
-      if (pending == 0 && (dx == 0 || dy == 0)) {
-        args = {dx == 0 ? dy : dx};
-        flush(dx == 0 ? 7 : 6);
-        continue;
+      const bool chained = (pending == 6 || pending == 7) && args.size() < kMaxArgs - 2;
+      if (chained && horizontalNext && dy == 0) {
+        args.push_back(dx);
+        horizontalNext = false;
+      } else if (chained && !horizontalNext && dx == 0) {
+        args.push_back(dy);
+        horizontalNext = true;
+      } else if (dy == 0 || dx == 0) {
+        finishPending();
+        pending = dy == 0 ? 6 : 7;
+        args.push_back(dy == 0 ? dx : dy);
+        horizontalNext = dy != 0;
+      } else {
+        gather(5, {dx, dy});
       }
-      pending = 5;
-      args.push_back(dx);
-      args.push_back(dy);
-      if (args.size() + 2 > kMaxArgs - 1) finishPending();
     } else {
       int64_t d[6];
       for (int k = 0; k < 6; k += 2) {
@@ -165,20 +180,26 @@ std::optional<std::string> type2CharString(const Type1Glyph& g, double nominalWi
         x += d[k];
         y += d[k + 1];
       }
-      if (pending != 8) finishPending();
-      if (pending == 0 && d[1] == 0 && d[4] == 0) {
-        args = {d[0], d[2], d[3], d[5]};
-        flush(31);
-        continue;
+      const bool hv = d[1] == 0 && d[4] == 0;  // starts horizontal, ends vertical
+      const bool vh = d[0] == 0 && d[5] == 0;  // starts vertical, ends horizontal
+      const bool chained = (pending == 30 || pending == 31) && args.size() + 4 <= kMaxArgs - 2;
+      if (chained && horizontalNext && hv) {
+        args.insert(args.end(), {d[0], d[2], d[3], d[5]});
+        horizontalNext = false;
+      } else if (chained && !horizontalNext && vh) {
+        args.insert(args.end(), {d[1], d[2], d[3], d[4]});
+        horizontalNext = true;
+      } else if (hv || vh) {
+        finishPending();
+        pending = hv ? 31 : 30;
+        if (hv)
+          args = {d[0], d[2], d[3], d[5]};
+        else
+          args = {d[1], d[2], d[3], d[4]};
+        horizontalNext = !hv;
+      } else {
+        gather(8, {d[0], d[1], d[2], d[3], d[4], d[5]});
       }
-      if (pending == 0 && d[0] == 0 && d[5] == 0) {
-        args = {d[1], d[2], d[3], d[4]};
-        flush(30);
-        continue;
-      }
-      pending = 8;
-      args.insert(args.end(), d, d + 6);
-      if (args.size() + 6 > kMaxArgs - 1) finishPending();
     }
   }
   finishPending();
