@@ -2,6 +2,7 @@
 // the results back on the job thread (qpdf objects never leave it).
 #include "images/ImagePipeline.h"
 
+#include "images/ImageClipping.h"
 #include "images/ImageDescription.h"
 #include "images/ImageRecompressor.h"
 #include "images/RowResampler.h"
@@ -38,13 +39,26 @@ constexpr size_t kStreamAbove = size_t{16} << 20;
 // memory than a job may use.
 constexpr size_t kMaxWholeDecode = size_t{64} << 20;
 
-// Receives decoded stream data from qpdf and feeds whole rows to a resampler.
+// The image as the resampler sees it: the part a crop keeps.
+PixelImage croppedShell(const ImageDescription& d, const std::optional<PixelBox>& crop) {
+  PixelImage shell = imageShell(d);
+  if (crop) {
+    shell.width = crop->width();
+    shell.height = crop->height();
+  }
+  return shell;
+}
+
+// Receives decoded stream data from qpdf and feeds whole rows to a resampler, only the part a
+// crop keeps.
 class ResamplingSink : public Pipeline {
  public:
-  ResamplingSink(const ImageDescription& d, int width, int height)
+  ResamplingSink(const ImageDescription& d, const std::optional<PixelBox>& crop, int width, int height)
       : Pipeline("image resampler", nullptr),
         m_rows(d),
-        m_resampler(imageShell(d), width, height, resampleModeFor(d)) {
+        m_resampler(croppedShell(d, crop), width, height, resampleModeFor(d)),
+        m_crop(crop.value_or(PixelBox{0, 0, d.width, d.height})),
+        m_components(static_cast<size_t>(std::max(1, d.components()))) {
     m_row.resize(m_rows.samplesPerRow());
   }
 
@@ -56,8 +70,11 @@ class ResamplingSink : public Pipeline {
       data += take;
       length -= take;
       if (m_pending.size() == rowBytes) {
-        m_rows.unpack(reinterpret_cast<const uint8_t*>(m_pending.data()), m_row.data());
-        m_resampler.push(m_row.data());
+        if (m_rowIndex >= m_crop.y0 && m_rowIndex < m_crop.y1) {
+          m_rows.unpack(reinterpret_cast<const uint8_t*>(m_pending.data()), m_row.data());
+          m_resampler.push(m_row.data() + static_cast<size_t>(m_crop.x0) * m_components);
+        }
+        ++m_rowIndex;
         m_pending.clear();
       }
     }
@@ -70,6 +87,9 @@ class ResamplingSink : public Pipeline {
  private:
   RowUnpacker m_rows;
   RowResampler m_resampler;
+  PixelBox m_crop;
+  size_t m_components;
+  int m_rowIndex = 0;
   std::string m_pending;
   std::vector<uint8_t> m_row;
 };
@@ -77,10 +97,21 @@ class ResamplingSink : public Pipeline {
 struct PlannedImage {
   QPDFObjGen object;
   ImageDescription desc;
-  int targetWidth = 0;
+  int targetWidth = 0;  // of the part a crop keeps
   int targetHeight = 0;
   double resultDpi = 0;
   double sourceDpi = 0;
+  std::optional<PixelBox> crop;
+  QPDFObjGen cropOwner;  // the image cropped together with this one (itself for an image)
+  int plainWidth = 0;    // target size without the crop
+  int plainHeight = 0;
+
+  // Back to a plain plan, once the crop cannot be made.
+  void dropCrop() {
+    crop.reset();
+    targetWidth = plainWidth;
+    targetHeight = plainHeight;
+  }
 };
 
 // The resolution an image keeps on its largest drawing: its largest drawing needs the most
@@ -128,13 +159,13 @@ double scaleFor(const ImageDescription& d, double dpi, const Options& o) {
 }
 
 void setTarget(PlannedImage& p, double scale, double dpi) {
-  if (scale < 1.0) {
-    p.targetWidth = std::max(1, static_cast<int>(std::lround(p.desc.width * scale)));
-    p.targetHeight = std::max(1, static_cast<int>(std::lround(p.desc.height * scale)));
-  } else {
-    p.targetWidth = p.desc.width;
-    p.targetHeight = p.desc.height;
-  }
+  auto side = [&](int pixels) {
+    return scale < 1.0 ? std::max(1, static_cast<int>(std::lround(pixels * scale))) : pixels;
+  };
+  p.plainWidth = side(p.desc.width);
+  p.plainHeight = side(p.desc.height);
+  p.targetWidth = p.crop ? side(p.crop->width()) : p.plainWidth;
+  p.targetHeight = p.crop ? side(p.crop->height()) : p.plainHeight;
   p.resultDpi = dpi > 0 ? dpi * std::min(1.0, scale) : 0;
   p.sourceDpi = std::max(0.0, dpi);
 }
@@ -157,7 +188,8 @@ bool isImageStream(QPDFObjectHandle object) {
   return subtype.isName() && subtype.getName() == "/Image";
 }
 
-std::vector<PlannedImage> planImages(QPDF& pdf, const Options& options, const ImageUseMap& uses) {
+std::vector<PlannedImage> planImages(QPDF& pdf, const Options& options, const ImageUseMap& uses,
+                                     const ClipPlan& clip) {
   std::vector<PlannedImage> plans;
   std::set<QPDFObjGen> planned;
   auto plan = [&](QPDFObjGen og, QPDFObjectHandle object, bool softMask, double dpi, double inheritedScale) {
@@ -167,6 +199,11 @@ std::vector<PlannedImage> planImages(QPDF& pdf, const Options& options, const Im
     p.desc = describeImage(object);
     p.desc.isSoftMaskImage = softMask;
     if (!p.desc.supported()) return;
+    auto box = clip.boxes.find(og);
+    if (box != clip.boxes.end()) {
+      p.crop = box->second;
+      p.cropOwner = clip.owner.at(og);
+    }
     double scale = inheritedScale > 0 ? inheritedScale : scaleFor(p.desc, dpi, options);
     setTarget(p, scale, dpi);
     plans.push_back(std::move(p));
@@ -182,7 +219,7 @@ std::vector<PlannedImage> planImages(QPDF& pdf, const Options& options, const Im
     const size_t before = plans.size();
     plan(og, object, use.isSoftMask, dpi, 0);
     const double scale =
-        plans.size() > before && desc.width > 0 ? double(plans.back().targetWidth) / desc.width : 1.0;
+        plans.size() > before && desc.width > 0 ? double(plans.back().plainWidth) / desc.width : 1.0;
 
     QPDFObjectHandle dict = object.getDict();
     QPDFObjectHandle smask = dict.getKey("/SMask");
@@ -199,6 +236,13 @@ std::vector<PlannedImage> planImages(QPDF& pdf, const Options& options, const Im
       plan(mask.getObjGen(), mask, false, maskDpi, 0);
     }
   }
+  // An image is cropped only together with every mask the plan crops with it.
+  std::map<QPDFObjGen, size_t> members, expected;
+  for (const PlannedImage& p : plans)
+    if (p.crop) ++members[p.cropOwner];
+  for (const auto& [og, owner] : clip.owner) ++expected[owner];
+  for (PlannedImage& p : plans)
+    if (p.crop && members[p.cropOwner] != expected[p.cropOwner]) p.dropCrop();
   return plans;
 }
 
@@ -240,15 +284,18 @@ std::optional<ImageJob> readJob(QPDF& pdf, const PlannedImage& p, const Recompre
     job.resultDpi = p.resultDpi;
     job.sourceDpi = p.sourceDpi;
     job.settings = settings;
+    job.crop = p.crop;
     std::string raw = bufferToString(object.getRawStreamData());
     job.storedSize = raw.size();
-    const bool downsample = p.targetWidth < p.desc.width || p.targetHeight < p.desc.height;
+    const int sourceWidth = p.crop ? p.crop->width() : p.desc.width;
+    const int sourceHeight = p.crop ? p.crop->height() : p.desc.height;
+    const bool downsample = p.targetWidth < sourceWidth || p.targetHeight < sourceHeight;
     const size_t decodedSize = packedRowBytes(p.desc.width, std::max(1, p.desc.components()), 8) *
                                static_cast<size_t>(p.desc.height);
     switch (p.desc.encoding) {
       case StoredEncoding::Samples:
-        if (downsample && decodedSize > kStreamAbove) {
-          ResamplingSink sink(p.desc, p.targetWidth, p.targetHeight);
+        if ((downsample || p.crop) && decodedSize > kStreamAbove) {
+          ResamplingSink sink(p.desc, p.crop, p.targetWidth, p.targetHeight);
           bool attempted = false;
           if (!sink.valid() ||
               !object.pipeStreamData(&sink, &attempted, 0, qpdf_dl_specialized, true, false) || !attempted)
@@ -256,6 +303,11 @@ std::optional<ImageJob> readJob(QPDF& pdf, const PlannedImage& p, const Recompre
           PixelImage image = sink.take();
           if (!image.valid()) return std::nullopt;  // shorter than its size says
           job.prepared = std::move(image);
+          if (p.crop) {
+            job.cropAppliedWhileRead = true;
+            job.desc.width = p.crop->width();
+            job.desc.height = p.crop->height();
+          }
           break;
         }
         if (decodedSize > kMaxWholeDecode && !(p.desc.isBitonal() && !downsample)) return std::nullopt;
@@ -264,7 +316,8 @@ std::optional<ImageJob> readJob(QPDF& pdf, const PlannedImage& p, const Recompre
         break;
       case StoredEncoding::Other:
         // Chains such as ASCII85 over DCT: only qpdf can undo them, and only in full.
-        if (!downsample && !settings.forceRecompression && settings.conversion == ColorConversion::Keep)
+        if (!downsample && !p.crop && !settings.forceRecompression &&
+            settings.conversion == ColorConversion::Keep)
           return std::nullopt;
         if (!readDecoded(object, qpdf_dl_all, job.samples)) return std::nullopt;
         job.haveSamples = true;
@@ -414,8 +467,10 @@ bool optimizeImagesWithThreads(QPDF& pdf, const Options& options, const ImageUse
   ImagePipelineStats local;
   ImagePipelineStats& st = stats ? *stats : local;
   std::vector<PlannedImage> plans;
+  ClipPlan clip;
   try {
-    plans = planImages(pdf, options, uses);
+    if (options.clipImages) clip = planImageClipping(pdf, uses);
+    plans = planImages(pdf, options, uses, clip);
   } catch (const std::exception&) {
     return true;  // a broken object graph: images are left as they are
   }
@@ -432,8 +487,10 @@ bool optimizeImagesWithThreads(QPDF& pdf, const Options& options, const ImageUse
   std::deque<Done> done;
   size_t inFlight = 0, inFlightPixels = 0;
   bool failed = false;
+  // Results of cropped images and their masks wait until every one of a group is known.
+  std::vector<Done> deferred;
 
-  auto apply = [&](Done& d) {
+  auto applyNow = [&](Done& d) {
     const PlannedImage& p = plans[d.index];
     ++st.imagesExamined;
     if (!d.rewrite.rewrite || failed) return;
@@ -443,11 +500,18 @@ bool optimizeImagesWithThreads(QPDF& pdf, const Options& options, const ImageUse
       st.bytesBefore += d.before;
       if (d.rewrite.downsampled) ++st.imagesDownsampled;
       if (d.rewrite.colorConverted) ++st.imagesConverted;
+      if (d.rewrite.cropped) ++st.imagesCropped;
       st.bytesAfter += static_cast<int64_t>(d.rewrite.data.size() + d.rewrite.palette.size());
     } catch (const std::exception& e) {
       failed = true;
       if (error) *error = std::string("Could not write a recompressed image: ") + e.what();
     }
+  };
+  auto apply = [&](Done& d) {
+    if (plans[d.index].crop)
+      deferred.push_back(std::move(d));
+    else
+      applyNow(d);
   };
 
   const int workerCount = std::min<int>(std::max(1, threads), static_cast<int>(plans.size()));
@@ -469,7 +533,7 @@ bool optimizeImagesWithThreads(QPDF& pdf, const Options& options, const ImageUse
   for (size_t i = 0; i < plans.size() && !failed; ++i) {
     std::optional<ImageJob> job = readJob(pdf, plans[i], settings);
     if (!job) {
-      ++st.imagesExamined;
+      if (!plans[i].crop) ++st.imagesExamined;  // a crop that cannot be read is tried again without
       continue;
     }
     const int64_t before = static_cast<int64_t>(job->storedSize);
@@ -499,6 +563,45 @@ bool optimizeImagesWithThreads(QPDF& pdf, const Options& options, const ImageUse
   }
   while (inFlight > 0) waitForOne();
   pool.reset();
+  if (failed) return false;
+
+  // A group is cropped when each of its members came out cropped and the content that draws the
+  // image can be rewritten; otherwise all of it goes through again without the crop.
+  std::map<QPDFObjGen, size_t> expected, complete;
+  for (const PlannedImage& p : plans)
+    if (p.crop) ++expected[p.cropOwner];
+  for (const Done& d : deferred)
+    if (d.rewrite.rewrite && d.rewrite.cropped) ++complete[plans[d.index].cropOwner];
+  std::set<QPDFObjGen> cropped;
+  for (const auto& [owner, count] : expected)
+    if (complete[owner] == count) cropped.insert(owner);
+  std::optional<ClipRewrite> content;
+  if (!cropped.empty()) {
+    content = prepareClipRewrite(pdf, clip, cropped);
+    if (!content) cropped.clear();
+  }
+  for (Done& d : deferred)
+    if (cropped.count(plans[d.index].cropOwner)) applyNow(d);
+  if (content && !failed) {
+    try {
+      applyClipRewrite(pdf, std::move(*content));
+    } catch (const std::exception& e) {
+      failed = true;
+      if (error) *error = std::string("Could not rewrite the drawings of cropped images: ") + e.what();
+    }
+  }
+  for (size_t i = 0; i < plans.size() && !failed; ++i) {
+    PlannedImage& p = plans[i];
+    if (!p.crop || cropped.count(p.cropOwner)) continue;
+    p.dropCrop();
+    std::optional<ImageJob> job = readJob(pdf, p, settings);
+    if (!job) {
+      ++st.imagesExamined;
+      continue;
+    }
+    Done d{i, 0, static_cast<int64_t>(job->storedSize), safeRecompress(std::move(*job))};
+    applyNow(d);
+  }
   return !failed;
 }
 

@@ -16,6 +16,7 @@ struct ImagePipelineStats {
   int imagesRewritten = 0;
   int imagesDownsampled = 0;
   int imagesConverted = 0;
+  int imagesCropped = 0;    // images and masks cut to what their drawings show
   int64_t bytesBefore = 0;  // stored size of the rewritten images' streams before
   int64_t bytesAfter = 0;   // and after (palettes included)
 };

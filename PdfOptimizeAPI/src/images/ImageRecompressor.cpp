@@ -45,6 +45,7 @@ struct Working {
   bool lossySource = false;     // the samples came out of a lossy codec
   bool resampled = false;
   bool converted = false;
+  bool cropped = false;
 };
 
 ImageRewrite kept(const char* reason) {
@@ -129,8 +130,10 @@ bool foldDecode(Working& w, const ImageDescription& d) {
 
 void finishResampled(Working& w, const ImageDescription& d);
 
-// Decodes the stored stream into pixels as the PDF filters would give them.
-bool decodeInto(ImageJob& job, bool downsample, Working& w) {
+// Decodes the stored stream into pixels as the PDF filters would give them. A JPEG may come out
+// scaled by 1/2, 1/4 or 1/8 when it stays at least minWidth x minHeight (0: full size).
+bool decodeInto(ImageJob& job, int minWidth, int minHeight, Working& w) {
+  const bool downsample = minWidth > 0 && minHeight > 0;
   const ImageDescription& d = job.desc;
   w.space = d.colorSpace;
   switch (d.encoding) {
@@ -161,9 +164,7 @@ bool decodeInto(ImageJob& job, bool downsample, Working& w) {
       break;
     }
     case StoredEncoding::Jpeg: {
-      auto image = downsample
-                       ? decodeJpegImage(job.stored, job.targetWidth, job.targetHeight, d.colorTransform)
-                       : decodeJpegImage(job.stored, 0, 0, d.colorTransform);
+      auto image = decodeJpegImage(job.stored, minWidth, minHeight, d.colorTransform);
       if (!image || image->components != d.components()) return false;
       // The file must agree with the dictionary (allowing for reduction while decoding).
       bool sizeAgrees = false;
@@ -224,6 +225,40 @@ void finishResampled(Working& w, const ImageDescription& d) {
     w.losslessBpc = 8;
   }
   w.resampled = true;
+}
+
+// Keeps the part of a decoded image that `box` names in the stored image's pixels; a JPEG decoded
+// at a reduced scale is cut at the same place, its boxes being aligned to whole blocks.
+bool cropDecoded(Working& w, ImageDescription& d, const PixelBox& box) {
+  const int fullWidth = d.width, fullHeight = d.height;
+  if (box.x0 < 0 || box.y0 < 0 || box.x1 > fullWidth || box.y1 > fullHeight || box.width() <= 0 ||
+      box.height() <= 0)
+    return false;
+  int scale = 0;
+  for (int s : {1, 2, 4, 8})
+    if ((fullWidth + s - 1) / s == w.image.width && (fullHeight + s - 1) / s == w.image.height) {
+      scale = s;
+      break;
+    }
+  if (scale == 0 || box.x0 % scale || box.y0 % scale || (box.x1 != fullWidth && box.x1 % scale) ||
+      (box.y1 != fullHeight && box.y1 % scale))
+    return false;
+  auto edge = [&](int v, int full, int decoded) { return v == full ? decoded : v / scale; };
+  const int x0 = box.x0 / scale, y0 = box.y0 / scale;
+  const int x1 = edge(box.x1, fullWidth, w.image.width), y1 = edge(box.y1, fullHeight, w.image.height);
+  const size_t comps = static_cast<size_t>(w.image.components);
+  const size_t rowBytes = static_cast<size_t>(x1 - x0) * comps;
+  std::vector<uint8_t> samples(rowBytes * static_cast<size_t>(y1 - y0));
+  for (int y = y0; y < y1; ++y)
+    std::copy_n(w.image.samples.data() + w.image.rowBytes() * y + x0 * comps, rowBytes,
+                samples.data() + rowBytes * (y - y0));
+  w.image.samples = std::move(samples);
+  w.image.width = x1 - x0;
+  w.image.height = y1 - y0;
+  d.width = box.width();
+  d.height = box.height();
+  w.cropped = true;
+  return true;
 }
 
 void resample(Working& w, const ImageDescription& d, int width, int height) {
@@ -309,6 +344,7 @@ ImageRewrite describeResult(const Working& w) {
   r.decode = w.decodeFolded ? DecodeArray::Remove : DecodeArray::Keep;
   r.downsampled = w.resampled;
   r.colorConverted = w.converted;
+  r.cropped = w.cropped;
   if (w.outSpace == OutputSpace::Indexed) {
     r.palette = w.image.palette;
     r.hival = static_cast<int>(w.image.palette.size() / paletteComponents(w.image.paletteBase)) - 1;
@@ -463,18 +499,28 @@ ImageRewrite recompressImage(ImageJob job) {
   if (d.hasColorKeyMask && d.isIndexed() && d.hasNonDefaultDecode())
     return kept("colour key over decoded indexes");
 
+  const bool crop = job.crop && !job.cropAppliedWhileRead;
+  if (crop && (job.crop->width() <= 0 || job.crop->height() <= 0)) return kept("empty crop");
+  // The size the stored pixels have once cropped.
+  const int sourceWidth = crop ? job.crop->width() : d.width;
+  const int sourceHeight = crop ? job.crop->height() : d.height;
   const bool downsample = job.targetWidth > 0 && job.targetHeight > 0 &&
-                          (job.targetWidth < d.width || job.targetHeight < d.height);
+                          (job.targetWidth < sourceWidth || job.targetHeight < sourceHeight);
   const bool colorChangeAllowed =
       !d.imageMask && !d.isSoftMaskImage && !d.hasColorKeyMask && !d.softMaskHasMatte;
   bool convert = colorChangeAllowed && conversionApplies(d.colorSpace, s.conversion);
-  const bool mustOpen = downsample || convert || s.forceRecompression;
+  const bool mustOpen = downsample || convert || s.forceRecompression || job.crop;
+  int jpegTarget = s.quality;
   switch (d.encoding) {
     case StoredEncoding::Jpeg:
       if (!mustOpen) {
         int quality = jpegQuality(job.stored);
         if (quality < 0 || quality <= s.quality + kJpegQualityMargin || !allows(s.continuousMask, kJpeg))
           return kept("jpeg already at target quality");
+      } else if (crop && !downsample && !convert && !s.forceRecompression) {
+        // Cut only: a stored quality a little above the target is kept rather than lowered for
+        // nothing, as it would be without the cut.
+        jpegTarget = std::clamp(jpegQuality(job.stored), s.quality, s.quality + kJpegQualityMargin);
       }
       break;
     case StoredEncoding::Jpx:
@@ -490,11 +536,21 @@ ImageRewrite recompressImage(ImageJob job) {
   }
 
   if (d.encoding == StoredEncoding::Samples && job.haveSamples && !job.prepared && d.isBitonal() &&
-      !d.isIndexed() && !downsample && !convert)
+      !d.isIndexed() && !downsample && !convert && !crop)
     return packedBitonalToG4(job);
 
   Working w;
-  if (!decodeInto(job, downsample, w)) return kept("image data cannot be decoded");
+  w.cropped = job.cropAppliedWhileRead;
+  // A scaled JPEG decode must still hold the target size within the part that is kept.
+  int minWidth = 0, minHeight = 0;
+  if (downsample) {
+    minWidth =
+        static_cast<int>((static_cast<long long>(job.targetWidth) * d.width + sourceWidth - 1) / sourceWidth);
+    minHeight = static_cast<int>((static_cast<long long>(job.targetHeight) * d.height + sourceHeight - 1) /
+                                 sourceHeight);
+  }
+  if (!decodeInto(job, minWidth, minHeight, w)) return kept("image data cannot be decoded");
+  if (crop && !w.resampled && !cropDecoded(w, job.desc, *job.crop)) return kept("image cannot be cropped");
   if (d.encoding == StoredEncoding::Jpx && !d.hasColorSpace)
     convert = colorChangeAllowed && conversionApplies(w.space, s.conversion);
 
@@ -560,7 +616,7 @@ ImageRewrite recompressImage(ImageJob job) {
       // CMYK is written inverted with its own /Decode, so it needs the colours themselves.
       const bool ready = w.image.model != PixelModel::Cmyk || foldDecode(w, d);
       std::optional<EncodedJpeg> jpeg;
-      if (ready) jpeg = encodeJpegImage(w.image, s.quality);
+      if (ready) jpeg = encodeJpegImage(w.image, jpegTarget);
       if (jpeg && screen.active()) {
         // Subsampled chroma is the first thing to show at screen size; full chroma costs less
         // than the higher quality that would hide it.
@@ -573,8 +629,8 @@ ImageRewrite recompressImage(ImageJob job) {
         };
         if (!passes(*jpeg)) {
           jpeg.reset();
-          if (w.image.model == PixelModel::Rgb && s.quality < 90) {
-            jpeg = encodeJpegImage(w.image, s.quality, true);
+          if (w.image.model == PixelModel::Rgb && jpegTarget < 90) {
+            jpeg = encodeJpegImage(w.image, jpegTarget, true);
             if (jpeg && !passes(*jpeg)) jpeg.reset();
           }
           if (!jpeg) return kept("recompression would show at screen size");

@@ -4,6 +4,7 @@
 
 #include "Options.h"
 #include "images/ImageDescription.h"
+#include "images/PixelBox.h"
 #include "images/RowResampler.h"
 
 #include <cstdint>
@@ -40,6 +41,10 @@ struct ImageJob {
   double resultDpi = 0;
   // Resolution of the stored image on the same drawing; 0 when unknown.
   double sourceDpi = 0;
+  // The part of the image to keep, in its pixels; the target size is that of the part. The
+  // result is a crop or nothing: a rewrite without it is never made instead.
+  std::optional<PixelBox> crop;
+  bool cropAppliedWhileRead = false;  // `prepared` holds the part already (desc gives its size)
   RecompressSettings settings;
 };
 
@@ -78,6 +83,7 @@ struct ImageRewrite {
   DecodeArray decode = DecodeArray::Keep;
   bool downsampled = false;
   bool colorConverted = false;
+  bool cropped = false;  // the job's crop is applied
 };
 
 // Takes the job by value: its buffers are released as soon as they are no longer needed.
