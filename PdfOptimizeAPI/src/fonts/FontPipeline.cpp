@@ -464,6 +464,33 @@ void subsetAndConvert(const FontUsage& usage, const Options& options, FontPipeli
   }
 }
 
+// --- unused tables ------------------------------------------------------------------------
+
+// Every embedded TrueType program loses the tables no reader consults, whole programs that
+// must keep all their glyphs (form default resources) included: no glyph changes.
+void dropUnusedTables(QPDF& pdf) {
+  std::set<QPDFObjGen> seen;
+  for (QPDFObjectHandle obj : pdf.getAllObjects()) {
+    if (!obj.isDictionary() || !obj.getKey("/Type").isNameAndEquals("/FontDescriptor")) continue;
+    QPDFObjectHandle stream = obj.getKey("/FontFile2");
+    if (!stream.isStream() || (stream.isIndirect() && !seen.insert(stream.getObjGen()).second)) continue;
+    try {
+      std::string bytes;
+      if (!streamData(stream, bytes)) continue;
+      auto trimmed = withoutReaderUnusedTables(bytes);
+      if (!trimmed) continue;
+      auto before = FontProgram::open(std::move(bytes), ProgramFormat::TrueType);
+      auto after = FontProgram::open(*trimmed, ProgramFormat::TrueType);
+      if (!before || !after || !after->hasGlyf() || after->glyphCount() != before->glyphCount()) continue;
+      const std::string compressed = compressFlate(*trimmed);
+      if (!compressed.empty() && compressed.size() < storedSize(stream))
+        replaceProgram(stream, *trimmed, compressed, true);
+    } catch (std::exception&) {
+      // qpdf could not read this program; it stays as it was.
+    }
+  }
+}
+
 }  // namespace
 
 bool optimizeFonts(QPDF& pdf, const Options& options, FontPipelineStats* stats, std::string* error) {
@@ -476,6 +503,7 @@ bool optimizeFonts(QPDF& pdf, const Options& options, FontPipelineStats* stats, 
         if (options.removeStandardFonts) local.fontsRemoved = removeStandardFonts(usage);
         if (options.subsetFonts || options.convertToCFF) subsetAndConvert(usage, options, local);
       }
+      if (options.subsetFonts) dropUnusedTables(pdf);
     }
   } catch (std::exception& e) {
     if (error) *error = e.what();

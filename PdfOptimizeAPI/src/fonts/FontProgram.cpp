@@ -1,7 +1,9 @@
 // Opening font programs with harfbuzz and reading their cmap subtables.
 #include "fonts/FontProgram.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace pdfopt {
@@ -128,7 +130,89 @@ hb_draw_funcs_t* outlineFuncs() {
   return funcs;
 }
 
+void putBe16(std::string& s, size_t pos, uint32_t v) {
+  s[pos] = char((v >> 8) & 0xFF);
+  s[pos + 1] = char(v & 0xFF);
+}
+void putBe32(std::string& s, size_t pos, uint32_t v) {
+  putBe16(s, pos, v >> 16);
+  putBe16(s, pos + 2, v & 0xFFFF);
+}
+
+// The sum of big-endian 32-bit words, the data taken as zero-padded to a multiple of four.
+uint32_t sfntChecksum(const std::string& s, size_t begin, size_t length) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i < length; i += 4) {
+    uint32_t word = 0;
+    for (size_t k = 0; k < 4; ++k) word = (word << 8) | (i + k < length ? uint8_t(s[begin + i + k]) : 0u);
+    sum += word;
+  }
+  return sum;
+}
+
 }  // namespace
+
+std::optional<std::string> withoutReaderUnusedTables(const std::string& sfnt) {
+  if (sfnt.size() < 12) return std::nullopt;
+  const uint32_t version = be32(sfnt, 0);
+  if (version != 0x00010000 && version != 0x74727565 /* true */) return std::nullopt;
+  const uint32_t count = be16(sfnt, 4);
+  if (12 + 16 * size_t(count) > sfnt.size()) return std::nullopt;
+
+  struct Record {
+    std::string tag;
+    size_t offset, length;
+  };
+  std::vector<Record> kept;
+  bool dropping = false;
+  for (uint32_t i = 0; i < count; ++i) {
+    const size_t rec = 12 + 16 * size_t(i);
+    Record r{sfnt.substr(rec, 4), be32(sfnt, rec + 8), be32(sfnt, rec + 12)};
+    if (r.offset > sfnt.size() || r.length > sfnt.size() - r.offset) return std::nullopt;
+    const bool unused = std::any_of(std::begin(kReaderUnusedTables), std::end(kReaderUnusedTables),
+                                    [&](const char* tag) { return r.tag == tag; });
+    if (unused)
+      dropping = true;
+    else
+      kept.push_back(std::move(r));
+  }
+  if (!dropping) return std::nullopt;
+  std::sort(kept.begin(), kept.end(), [](const Record& a, const Record& b) { return a.tag < b.tag; });
+  for (size_t i = 1; i < kept.size(); ++i)
+    if (kept[i].tag == kept[i - 1].tag) return std::nullopt;  // which one would a reader take?
+
+  const uint32_t n = uint32_t(kept.size());
+  uint32_t power = 1, log = 0;
+  while (power * 2 <= n) {
+    power *= 2;
+    ++log;
+  }
+  std::string out(12 + 16 * size_t(n), '\0');
+  putBe32(out, 0, version);
+  putBe16(out, 4, n);
+  putBe16(out, 6, power * 16);
+  putBe16(out, 8, log);
+  putBe16(out, 10, n * 16 - power * 16);
+  size_t headAt = std::string::npos;
+  for (uint32_t i = 0; i < n; ++i) {
+    const Record& r = kept[i];
+    const size_t at = out.size();
+    out.append(sfnt, r.offset, r.length);
+    if (r.tag == "head") {
+      if (r.length < 12) return std::nullopt;
+      headAt = at;
+      putBe32(out, at + 8, 0);  // the adjustment is summed as zero
+    }
+    out.append((4 - r.length % 4) % 4, '\0');
+    const size_t rec = 12 + 16 * size_t(i);
+    std::memcpy(&out[rec], r.tag.data(), 4);
+    putBe32(out, rec + 4, sfntChecksum(out, at, r.length));
+    putBe32(out, rec + 8, uint32_t(at));
+    putBe32(out, rec + 12, uint32_t(r.length));
+  }
+  if (headAt != std::string::npos) putBe32(out, headAt + 8, 0xB1B0AFBAu - sfntChecksum(out, 0, out.size()));
+  return out;
+}
 
 std::string sfntTable(hb_face_t* face, const char* tag) {
   hb_blob_t* blob = hb_face_reference_table(face, hb_tag_from_string(tag, 4));

@@ -84,4 +84,13 @@ class FontProgram {
 // The bytes of one table of an OpenType face; empty when it has none.
 std::string sfntTable(hb_face_t* face, const char* tag);
 
+// Tables of a TrueType program that PDF readers never consult: layout, kerning, device
+// metrics, printer data and the signature (which no longer matches once anything changes).
+inline constexpr const char* kReaderUnusedTables[] = {"DSIG", "hdmx", "VDMX", "kern", "LTSH",
+                                                      "PCLT", "JSTF", "GDEF", "GSUB", "GPOS"};
+
+// The sfnt rebuilt without the tables above: a fresh table directory, table checksums and
+// head.checkSumAdjustment. nullopt when it has none of them or its directory is damaged.
+std::optional<std::string> withoutReaderUnusedTables(const std::string& sfnt);
+
 }  // namespace pdfopt

@@ -9,9 +9,9 @@ namespace pdfopt {
 
 namespace {
 
-// Tables a PDF reader never consults: text layout and font-level kerning.
-constexpr const char* kDroppedTables[] = {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH",
-                                          "kern", "morx", "mort", "kerx", "feat", "DSIG"};
+// Tables a PDF reader never consults beyond those of every TrueType program: other layout
+// and kerning tables.
+constexpr const char* kDroppedLayoutTables[] = {"BASE", "MATH", "morx", "mort", "kerx", "feat"};
 
 struct SubsetInput {
   hb_subset_input_t* input = hb_subset_input_create_or_fail();
@@ -40,7 +40,8 @@ std::optional<std::string> subsetProgram(const FontProgram& program, const std::
   if (cmapUse == CmapUse::Cut)
     for (uint32_t u : program.unicodesOf(glyphs)) hb_set_add(unicodes, u);
   hb_set_t* dropped = hb_subset_input_set(in.input, HB_SUBSET_SETS_DROP_TABLE_TAG);
-  for (const char* tag : kDroppedTables) hb_set_add(dropped, hb_tag_from_string(tag, 4));
+  for (const char* tag : kReaderUnusedTables) hb_set_add(dropped, hb_tag_from_string(tag, 4));
+  for (const char* tag : kDroppedLayoutTables) hb_set_add(dropped, hb_tag_from_string(tag, 4));
   unsigned flags = HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NOTDEF_OUTLINE;
   if (cmapUse == CmapUse::Selects) {
     hb_set_t* whole = hb_subset_input_set(in.input, HB_SUBSET_SETS_NO_SUBSET_TABLE_TAG);

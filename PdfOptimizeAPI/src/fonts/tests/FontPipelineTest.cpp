@@ -2,6 +2,7 @@
 #include "FontFixtures.h"
 
 #include "fonts/FontPipeline.h"
+#include "fonts/FontProgram.h"
 #include "fonts/FontUsage.h"
 
 #include <qpdf/QPDF.hh>
@@ -57,6 +58,58 @@ void expectLooksTheSame(const std::string& before, const std::string& after) {
   EXPECT_FALSE(a.empty());
   EXPECT_EQ(a.rfind("FAILED", 0), std::string::npos);
   EXPECT_TRUE(a == b) << "page renders differently";
+}
+
+// Tags of an sfnt's table directory, in directory order.
+std::vector<std::string> tableTags(const std::string& sfnt) {
+  std::vector<std::string> tags;
+  const size_t count = (uint8_t(sfnt.at(4)) << 8) | uint8_t(sfnt.at(5));
+  for (size_t i = 0; i < count; ++i) tags.push_back(sfnt.substr(12 + 16 * i, 4));
+  return tags;
+}
+
+uint32_t word(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (size_t k = 0; k < 4; ++k) v = (v << 8) | (at + k < s.size() ? uint8_t(s[at + k]) : 0u);
+  return v;
+}
+
+// Every table checksum matches its data, and the whole file sums to the head table's magic.
+void expectChecksumsHold(const std::string& sfnt) {
+  const auto tags = tableTags(sfnt);
+  uint32_t whole = 0;
+  for (size_t i = 0; i < sfnt.size(); i += 4) whole += word(sfnt, i);
+  EXPECT_EQ(whole, 0xB1B0AFBAu);
+  for (size_t i = 0; i < tags.size(); ++i) {
+    const size_t rec = 12 + 16 * i;
+    const uint32_t offset = word(sfnt, rec + 8), length = word(sfnt, rec + 12);
+    EXPECT_EQ(offset % 4, 0u) << tags[i];
+    uint32_t sum = 0;
+    for (uint32_t k = 0; k < length; k += 4) {
+      uint32_t w = word(sfnt, offset + k);
+      if (length - k < 4) w &= 0xFFFFFFFFu << (8 * (4 - (length - k)));
+      sum += w;
+    }
+    if (tags[i] == "head") sum -= word(sfnt, offset + 8);
+    EXPECT_EQ(sum, word(sfnt, rec + 4)) << tags[i];
+  }
+}
+
+// The programs hold the same glyphs under the same ids, reached the same way.
+void expectEveryGlyphKept(const std::string& before, const std::string& after) {
+  auto a = pdfopt::FontProgram::open(before, pdfopt::ProgramFormat::TrueType);
+  auto b = pdfopt::FontProgram::open(after, pdfopt::ProgramFormat::TrueType);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->glyphCount(), b->glyphCount());
+  for (const char* tag : {"glyf", "loca", "hmtx", "cmap", "post", "cvt ", "fpgm", "prep"})
+    EXPECT_TRUE(pdfopt::sfntTable(a->face(), tag) == pdfopt::sfntTable(b->face(), tag)) << tag;
+}
+
+bool hasReaderUnusedTable(const std::string& sfnt) {
+  for (const std::string& tag : tableTags(sfnt))
+    for (const char* unused : pdfopt::kReaderUnusedTables)
+      if (tag == unused) return true;
+  return false;
 }
 
 pdfopt::Options subsetting() {
@@ -171,7 +224,81 @@ TEST(FontSubset, FontsTheProgramMustKeepWholeStayUntouched) {
     const std::string before = programBytes(font);
     Result r = optimize(input, subsetting());
     EXPECT_EQ(r.stats.fontsSubset, 0);
-    EXPECT_EQ(programBytes(pageFont(*r.pdf, "/F1")), before);
+    // Only tables no reader consults may go.
+    const std::string after = programBytes(pageFont(*r.pdf, "/F1"));
+    expectEveryGlyphKept(before, after);
+    EXPECT_FALSE(hasReaderUnusedTable(after));
+    expectLooksTheSame(input, r.path);
+  }
+}
+
+TEST(FontTables, EmbeddedTrueTypeProgramsLoseTheTablesNoReaderUses) {
+  // A whole program the form needs and one that gets subset: both end without layout and
+  // kerning tables and with a directory whose checksums hold.
+  struct Case {
+    const char* name;
+    bool inFormResources;
+  };
+  for (const Case& c : {Case{"whole", true}, Case{"subset", false}}) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    QPDFObjectHandle font = f.simpleFont(kDejaVuSans, Fixture::Program::TrueType, "DejaVuSans");
+    QPDFObjectHandle resources = QPDFObjectHandle::parse("<< >>");
+    resources.replaceKey("/Font", QPDFObjectHandle::newDictionary({{"/F1", font}}));
+    f.addPage("BT /F1 30 Tf 20 100 Td (AVATAR fi) Tj ET", resources);
+    if (c.inFormResources) {
+      QPDFObjectHandle acroform = QPDFObjectHandle::parse("<< /Fields [] >>");
+      acroform.replaceKey("/DR", QPDFObjectHandle::parse("<< >>"));
+      acroform.getKey("/DR").replaceKey("/Font", QPDFObjectHandle::newDictionary({{"/F1", font}}));
+      f.pdf().getRoot().replaceKey("/AcroForm", f.pdf().makeIndirectObject(acroform));
+    }
+    const std::string input = f.save("tables.pdf");
+    const std::string before = programBytes(font);
+    ASSERT_TRUE(hasReaderUnusedTable(before));
+    Result r = optimize(input, subsetting());
+    EXPECT_EQ(r.stats.fontsSubset, c.inFormResources ? 0 : 1);
+    const std::string after = programBytes(pageFont(*r.pdf, "/F1"));
+    EXPECT_FALSE(hasReaderUnusedTable(after));
+    expectChecksumsHold(after);
+    EXPECT_EQ(pageFont(*r.pdf, "/F1")
+                  .getKey("/FontDescriptor")
+                  .getKey("/FontFile2")
+                  .getDict()
+                  .getKey("/Length1")
+                  .getIntValue(),
+              int64_t(after.size()));
+    if (c.inFormResources) {
+      expectEveryGlyphKept(before, after);
+      // Tables kept are carried over as they were.
+      auto a = pdfopt::FontProgram::open(before, pdfopt::ProgramFormat::TrueType);
+      auto b = pdfopt::FontProgram::open(after, pdfopt::ProgramFormat::TrueType);
+      for (const char* tag : {"MATH", "FFTM", "name", "OS/2", "gasp", "maxp", "hhea"})
+        EXPECT_TRUE(pdfopt::sfntTable(a->face(), tag) == pdfopt::sfntTable(b->face(), tag)) << tag;
+    }
+    expectLooksTheSame(input, r.path);
+
+    // A second pass has nothing left to drop and leaves the program as it is.
+    Result again = optimize(r.path, subsetting());
+    EXPECT_EQ(programBytes(pageFont(*again.pdf, "/F1")), after);
+  }
+}
+
+TEST(FontTables, DamagedOrCleanDirectoriesAreLeftAlone) {
+  const std::string dejaVu = readFile(kDejaVuSans);
+  const std::string clean = *pdfopt::withoutReaderUnusedTables(dejaVu);
+  std::string pastTheEnd = dejaVu;
+  pastTheEnd[12 + 8] = char(0x7F);  // the first table's offset far beyond the file
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"empty", ""},
+      {"header only", dejaVu.substr(0, 12)},
+      {"directory cut short", dejaVu.substr(0, 12 + 16 * 3)},
+      {"table past the end", pastTheEnd},
+      {"not an sfnt", "%PDF-1.7 and more bytes"},
+      {"nothing to drop", clean},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(pdfopt::withoutReaderUnusedTables(bytes).has_value());
   }
 }
 
