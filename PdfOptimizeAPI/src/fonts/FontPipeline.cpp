@@ -256,10 +256,10 @@ bool drawsSame(const ProgramGroup& group, const FontProgram& before, const Group
 }
 
 void tagNames(const ProgramGroup& group, const std::string& tag) {
+  // A cut of a subset gets the new tag in place of the old: it is another subset.
   auto prefix = [&](QPDFObjectHandle dict, const char* key) {
-    const std::string name = nameOf(dict, key);
-    if (!name.empty() && !hasSubsetTag(name))
-      dict.replaceKey(key, QPDFObjectHandle::newName("/" + tag + "+" + name.substr(1)));
+    const std::string name = withoutSubsetTag(nameOf(dict, key));
+    if (!name.empty()) dict.replaceKey(key, QPDFObjectHandle::newName("/" + tag + "+" + name.substr(1)));
   };
   for (const FontUse* use : group.uses) {
     prefix(use->font, "/BaseFont");
@@ -292,7 +292,10 @@ void processGroup(const ProgramGroup& group, ProgramFormat format, const Options
   for (const FontUse* use : group.uses)
     if ((nameOf(use->font, "/Subtype") == "/Type0") != composite) return;
 
-  if (options.subsetFonts && !anyTagged(group) && choices->glyphs.size() < program->glyphCount()) {
+  // A TrueType subset often keeps far more than its document shows (whole loca, hmtx and
+  // cmap, glyphs of other pages), so it is cut again like a whole program.
+  const bool mayCut = !anyTagged(group) || format == ProgramFormat::TrueType;
+  if (options.subsetFonts && mayCut && choices->glyphs.size() < program->glyphCount()) {
     // Cut cmap and post tables are enough when each code selects one glyph whichever way a
     // reader looks; otherwise they stay whole so that every way still selects what it did.
     std::vector<CmapUse> attempts{CmapUse::Unused};

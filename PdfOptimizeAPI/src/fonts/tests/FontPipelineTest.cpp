@@ -195,9 +195,13 @@ TEST(FontSubset, FontsTheProgramMustKeepWholeStayUntouched) {
          acroform.getKey("/DR").replaceKey("/Font", QPDFObjectHandle::newDictionary({{"/Helv", font}}));
          f.pdf().getRoot().replaceKey("/AcroForm", f.pdf().makeIndirectObject(acroform));
        }},
-      {"already subset",
-       [](Fixture&, QPDFObjectHandle font) {
+      {"already subset and in form default resources",
+       [](Fixture& f, QPDFObjectHandle font) {
          font.replaceKey("/BaseFont", QPDFObjectHandle::newName("/QWERTY+DejaVuSans"));
+         QPDFObjectHandle acroform = QPDFObjectHandle::parse("<< /Fields [] >>");
+         acroform.replaceKey("/DR", QPDFObjectHandle::parse("<< >>"));
+         acroform.getKey("/DR").replaceKey("/Font", QPDFObjectHandle::newDictionary({{"/F1", font}}));
+         f.pdf().getRoot().replaceKey("/AcroForm", f.pdf().makeIndirectObject(acroform));
        }},
       {"font reachable only where no content is read",
        [](Fixture& f, QPDFObjectHandle font) {
@@ -228,6 +232,43 @@ TEST(FontSubset, FontsTheProgramMustKeepWholeStayUntouched) {
     const std::string after = programBytes(pageFont(*r.pdf, "/F1"));
     expectEveryGlyphKept(before, after);
     EXPECT_FALSE(hasReaderUnusedTable(after));
+    expectLooksTheSame(input, r.path);
+  }
+}
+
+TEST(FontSubset, TaggedTrueTypeSubsetsAreCutAgainToTheShownGlyphs) {
+  struct Case {
+    const char* name;
+    std::function<QPDFObjectHandle(Fixture&)> font;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"simple",
+       [](Fixture& f) { return f.simpleFont(kDejaVuSans, Fixture::Program::TrueType, "QWERTY+DejaVuSans"); },
+       "(Hello) Tj"},
+      {"composite", [](Fixture& f) { return f.identityFont(kDejaVuSans, "QWERTY+DejaVuSans"); },
+       Fixture::glyphString(kDejaVuSans, "Hello") + " Tj"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    QPDFObjectHandle font = c.font(f);
+    QPDFObjectHandle resources = QPDFObjectHandle::parse("<< >>");
+    resources.replaceKey("/Font", QPDFObjectHandle::newDictionary({{"/F1", font}}));
+    f.addPage("BT /F1 30 Tf 20 100 Td " + c.shown + " ET", resources);
+    const std::string input = f.save("tagged.pdf");
+    const std::string before = programBytes(font);
+    Result r = optimize(input, subsetting());
+    EXPECT_EQ(r.stats.fontsSubset, 1);
+    QPDFObjectHandle out = pageFont(*r.pdf, "/F1");
+    EXPECT_LT(programBytes(out).size(), before.size() / 4);
+    // One new tag on every name of the font, none stacked on the old.
+    const std::string name = baseFont(out);
+    EXPECT_EQ(name.size(), std::string("/ABCDEF+DejaVuSans").size());
+    EXPECT_NE(name, "/QWERTY+DejaVuSans");
+    QPDFObjectHandle target = pdfopt::glyphFont(out);
+    EXPECT_EQ(target.getKey("/BaseFont").getName(), name);
+    EXPECT_EQ(target.getKey("/FontDescriptor").getKey("/FontName").getName(), name);
     expectLooksTheSame(input, r.path);
   }
 }
