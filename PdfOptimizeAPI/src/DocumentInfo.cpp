@@ -102,7 +102,7 @@ void syncXmpWithInfo(QPDF& pdf, const std::map<std::string, std::string>& entrie
         xmpPropertyText(xml, xmp::kXmp, "MetadataDate"))
       changed |= setXmpProperty(xml, {xmp::kXmp, "xmp", "MetadataDate", XmpProperty::Simple}, value);
   }
-  // Metadata streams stay unfiltered so that tools outside PDF can find the packet.
+  // Written unfiltered; the structure passes compress it unless the document claims PDF/A.
   if (changed && xml != *packet)
     stream.replaceStreamData(xml, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
 }
@@ -116,6 +116,29 @@ bool claimsPdfA1(QPDF& pdf) {
   if (!part) return false;
   size_t b = part->find_first_not_of(" \t\r\n"), e = part->find_last_not_of(" \t\r\n");
   return b != std::string::npos && part->substr(b, e - b + 1) == "1";
+}
+
+bool claimsPdfA(QPDF& pdf) {
+  auto intents = pdf.getRoot().getKey("/OutputIntents");
+  if (intents.isArray())
+    for (auto& intent : intents.getArrayAsVector())
+      if (intent.isDictionary() && intent.getKey("/S").isNameAndEquals("/GTS_PDFA1")) return true;
+  QPDFObjectHandle stream = metadataStream(pdf);
+  if (!stream.isInitialized()) return false;
+  if (auto packet = readPacket(stream)) return xmpPropertyText(*packet, xmp::kPdfaId, "part").has_value();
+  // A packet in UTF-16 or UTF-32 is searched for the namespace in any of those byte orders; a
+  // packet that cannot be read at all is taken as a claim, so its stream stays as it is.
+  std::string data;
+  try {
+    auto buffer = stream.getStreamData(qpdf_dl_generalized);
+    data.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+  } catch (std::exception&) {
+    return true;
+  }
+  std::string ascii;
+  for (char c : data)
+    if (c != '\0') ascii += c;
+  return ascii.find(xmp::kPdfaId) != std::string::npos;
 }
 
 }  // namespace pdfopt

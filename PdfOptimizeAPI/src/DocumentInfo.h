@@ -25,4 +25,9 @@ void syncXmpWithInfo(QPDF& pdf, const std::map<std::string, std::string>& entrie
 // streams).
 bool claimsPdfA1(QPDF& pdf);
 
+// Whether the document claims any PDF/A part: a pdfaid:part property in its XMP metadata (also in
+// a packet the text editing leaves alone) or a PDF/A output intent. Such documents keep their
+// metadata streams unfiltered, as PDF/A requires.
+bool claimsPdfA(QPDF& pdf);
+
 }  // namespace pdfopt

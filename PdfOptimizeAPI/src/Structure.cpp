@@ -1,6 +1,7 @@
 // Unused resource entries, identical streams and Flate recompression.
 #include "Structure.h"
 
+#include "DocumentInfo.h"
 #include "StreamRepair.h"
 #include "walk/ContentOps.h"
 
@@ -458,10 +459,16 @@ void mergeIdenticalStreams(QPDF& pdf) {
 void recompressStreams(QPDF& pdf) {
   std::vector<RecompressTask> tasks;
   size_t pending = 0;
+  // PDF/A allows no filter on metadata streams.
+  const bool metadataStays = claimsPdfA(pdf);
   for (auto& object : pdf.getAllObjects()) {
     if (!object.isStream()) continue;
     auto dict = object.getDict();
-    if (isStructuralStream(dict) || dict.getKey("/Type").isNameAndEquals("/Metadata")) continue;
+    if (isStructuralStream(dict)) continue;
+    if (metadataStays && dict.getKey("/Type").isNameAndEquals("/Metadata")) {
+      object.setFilterOnWrite(false);  // nor may the writer filter it
+      continue;
+    }
     // Images are the image pipeline's: it has already chosen their encoding and kept the smaller.
     if (dict.getKey("/Subtype").isNameAndEquals("/Image")) continue;
     try {

@@ -18,7 +18,8 @@ void mergeIdenticalStreams(QPDF& pdf);
 // Recompresses Flate streams (and streams with only general-purpose filters) at the best Flate
 // level, and compresses unfiltered ones, keeping each new stream only when it is smaller;
 // streams left as they are are marked so that the writer does not touch them either. Images
-// (the image pipeline's), XMP packets and streams with other filters are not touched. Uses a few worker
+// (the image pipeline's), metadata streams of a document that claims PDF/A and streams with
+// other filters are not touched. Uses a few worker
 // threads for the compression; qpdf objects are only touched on the calling thread.
 void recompressStreams(QPDF& pdf);
 

@@ -644,7 +644,8 @@ TEST(Info, EntriesAndXmpStayInStep) {
   EXPECT_NE(xmp.find("<pdf:Keywords>a, b</pdf:Keywords>"), std::string::npos);
   EXPECT_NE(xmp.find("<xmp:ModifyDate>20"), std::string::npos);
   EXPECT_NE(xmp.find("<?xpacket end=\"w\"?>"), std::string::npos);
-  EXPECT_FALSE(out->getRoot().getKey("/Metadata").getDict().hasKey("/Filter"));
+  // The packet is compressed like any other stream: the document claims no PDF/A part.
+  EXPECT_TRUE(out->getRoot().getKey("/Metadata").getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
 }
 
 TEST(Info, TextOutsidePdfDocEncodingRoundTrips) {

@@ -16,6 +16,11 @@ namespace {
 
 using B = PdfBuilder;
 
+std::string decodedOf(QPDFObjectHandle stream) {
+  auto buffer = stream.getStreamData();
+  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
 std::string deflated(const std::string& data, int level) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
   std::string out(size, '\0');
@@ -169,6 +174,53 @@ TEST(Recompress, KeepsTheSmallerStream) {
   EXPECT_FALSE(tiny.getFilterOnWrite());  // the writer must not make it larger either
   EXPECT_EQ(incompressible.getRawStreamData()->getSize(), noise.size());
   EXPECT_EQ(predicted.getDict().getKey("/DecodeParms").getKey("/Predictor").getIntValue(), 12);
+}
+
+TEST(Recompress, MetadataIsCompressedUnlessTheDocumentClaimsPdfA) {
+  auto packet = [](const std::string& description) {
+    std::string padding(3000, ' ');
+    return "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+           "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">" +
+           description + "</rdf:RDF></x:xmpmeta>" + padding + "<?xpacket end=\"w\"?>";
+  };
+  const std::string plain =
+      "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:format>"
+      "application/pdf</dc:format></rdf:Description>";
+  struct Case {
+    const char* name;
+    std::string xml;
+    bool pdfAIntent;
+    bool compressed;
+  } cases[] = {
+      {"no claim", packet(plain), false, true},
+      {"PDF/A-1 as element",
+       packet("<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">"
+              "<pdfaid:part>1</pdfaid:part><pdfaid:conformance>B</pdfaid:conformance></rdf:Description>"),
+       false, false},
+      {"PDF/A-2 as attribute",
+       packet("<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\" "
+              "pdfaid:part=\"2\" pdfaid:conformance=\"U\"/>"),
+       false, false},
+      {"PDF/A output intent", packet(plain), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdfBuilder b;
+    auto metadata = b.stream("<< /Type /Metadata /Subtype /XML >>", c.xml);
+    b.pdf().getRoot().replaceKey("/Metadata", metadata);
+    // Metadata of a part of the document follows the document's claim.
+    auto pageMetadata = b.stream("<< /Type /Metadata /Subtype /XML >>", c.xml);
+    if (c.pdfAIntent)
+      b.pdf().getRoot().replaceKey(
+          "/OutputIntents", b.object("[<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier "
+                                     "(sRGB) >>]"));
+    recompressStreams(b.pdf());
+    for (auto stream : {metadata, pageMetadata}) {
+      EXPECT_EQ(stream.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"), c.compressed);
+      EXPECT_EQ(decodedOf(stream), c.xml);
+      EXPECT_FALSE(stream.getFilterOnWrite());
+    }
+  }
 }
 
 }  // namespace
