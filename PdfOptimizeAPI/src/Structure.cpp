@@ -313,9 +313,9 @@ bool compressedAtBestLevel(const std::string& data) {
   return zlibHeader && (flg >> 6) == 3;
 }
 
-bool deflateBest(const std::string& in, std::string& out, size_t limit) {
+bool deflateWith(const std::string& in, int memLevel, int strategy, std::string& out, size_t limit) {
   z_stream z{};
-  if (deflateInit2(&z, 9, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  if (deflateInit2(&z, 9, Z_DEFLATED, 15, memLevel, strategy) != Z_OK) return false;
   std::string buffer(deflateBound(&z, static_cast<uLong>(in.size())), '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
   z.avail_in = static_cast<uInt>(in.size());
@@ -328,6 +328,32 @@ bool deflateBest(const std::string& in, std::string& out, size_t limit) {
   buffer.resize(produced);
   out = std::move(buffer);
   return true;
+}
+
+// Below this size the settings differ by a few bytes at most: one trial does.
+constexpr size_t kTrialThreshold = 2048;
+
+// The smallest of level 9 with both memory levels and both strategies (memory level 8 with the
+// default strategy is what other writers use, so no stream comes out larger than theirs; the
+// filtered strategy wins on font programs and other binary data). out is set only when a trial
+// gives fewer than limit bytes.
+bool deflateBest(const std::string& in, std::string& out, size_t limit) {
+  struct Setting {
+    int memLevel, strategy;
+  };
+  static constexpr Setting kSettings[] = {
+      {8, Z_DEFAULT_STRATEGY}, {8, Z_FILTERED}, {9, Z_DEFAULT_STRATEGY}, {9, Z_FILTERED}};
+  size_t trials = in.size() < kTrialThreshold ? 1 : std::size(kSettings);
+  bool found = false;
+  std::string candidate;
+  for (size_t i = 0; i < trials; ++i) {
+    size_t bound = found ? out.size() : limit;
+    if (deflateWith(in, kSettings[i].memLevel, kSettings[i].strategy, candidate, bound)) {
+      out = std::move(candidate);
+      found = true;
+    }
+  }
+  return found;
 }
 
 std::vector<std::string> filterNames(QPDFObjectHandle filter) {

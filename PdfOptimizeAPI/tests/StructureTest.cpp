@@ -16,9 +16,29 @@ namespace {
 
 using B = PdfBuilder;
 
+std::string bytesOf(QPDFObjectHandle stream) {
+  auto buffer = stream.getRawStreamData();
+  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
 std::string decodedOf(QPDFObjectHandle stream) {
   auto buffer = stream.getStreamData();
   return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+// Level 9 with zlib's default memory level and strategy: what a plain recompression gives.
+std::string deflatedPlain(const std::string& data) {
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(out.size() - z.avail_out);
+  deflateEnd(&z);
+  return out;
 }
 
 std::string deflated(const std::string& data, int level) {
@@ -174,6 +194,26 @@ TEST(Recompress, KeepsTheSmallerStream) {
   EXPECT_FALSE(tiny.getFilterOnWrite());  // the writer must not make it larger either
   EXPECT_EQ(incompressible.getRawStreamData()->getSize(), noise.size());
   EXPECT_EQ(predicted.getDict().getKey("/DecodeParms").getKey("/Predictor").getIntValue(), 12);
+}
+
+TEST(Recompress, NeverLargerThanAPlainRecompression) {
+  // Text, binary tables and small integers: the kinds of data the settings differ on.
+  std::string text, binary, numbers;
+  for (int i = 0; i < 4000; ++i) {
+    text += "(w" + std::to_string((i * 31) % 211) + ") Tj " + std::to_string(i % 50) + " 0 Td\n";
+    uint32_t v = i * 2654435761u;
+    binary += static_cast<char>(v >> 24);
+    binary += static_cast<char>(i & 0x0f);
+    binary += static_cast<char>((v >> 8) & 0x03);
+    numbers += static_cast<char>((i % 7) * (i % 3));
+  }
+  for (const std::string* data : {&text, &binary, &numbers}) {
+    PdfBuilder b;
+    auto stream = b.stream("<< /Filter /FlateDecode >>", deflated(*data, 1));
+    recompressStreams(b.pdf());
+    EXPECT_LE(bytesOf(stream).size(), deflatedPlain(*data).size());
+    EXPECT_EQ(decodedOf(stream), *data);
+  }
 }
 
 TEST(Recompress, MetadataIsCompressedUnlessTheDocumentClaimsPdfA) {
