@@ -303,7 +303,9 @@ void redirect(QPDFObjectHandle h, const std::map<QPDFObjGen, QPDFObjectHandle>& 
 
 // ---- Recompression ---------------------------------------------------------------------------
 
-constexpr size_t kInflateLimit = size_t(1) << 31;
+// Decoded data up to this size is held whole and compressed with several settings; larger data
+// (huge images) is recompressed piece by piece with one.
+constexpr size_t kWholeInflateLimit = size_t(64) << 20;
 
 // Whether zlib data says in its header that it was compressed at one of the highest levels.
 bool compressedAtBestLevel(const std::string& data) {
@@ -356,6 +358,59 @@ bool deflateBest(const std::string& in, std::string& out, size_t limit) {
   return found;
 }
 
+// Inflates and deflates again piece by piece, for data too large to hold decoded: memory stays
+// bounded by limit (the compressed output kept). False when the data is damaged or the result is
+// not smaller than limit.
+bool redeflateStreaming(const std::string& in, std::string& out, size_t limit) {
+  z_stream inf{};
+  z_stream def{};
+  if (inflateInit(&inf) != Z_OK) return false;
+  if (deflateInit2(&def, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    inflateEnd(&inf);
+    return false;
+  }
+  constexpr size_t kChunk = size_t(1) << 18;
+  std::string decoded(kChunk, '\0');
+  std::string encoded(kChunk, '\0');
+  std::string result;
+  inf.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  inf.avail_in = static_cast<uInt>(in.size());
+  bool ok = true;
+  bool ended = false;
+  auto drain = [&](int flush) {
+    int rc = Z_OK;
+    do {
+      def.next_out = reinterpret_cast<Bytef*>(encoded.data());
+      def.avail_out = static_cast<uInt>(encoded.size());
+      rc = deflate(&def, flush);
+      if (rc == Z_STREAM_ERROR) return false;
+      result.append(encoded.data(), encoded.size() - def.avail_out);
+      if (result.size() >= limit) return false;
+    } while (def.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+    return true;
+  };
+  while (ok && !ended) {
+    inf.next_out = reinterpret_cast<Bytef*>(decoded.data());
+    inf.avail_out = static_cast<uInt>(decoded.size());
+    int rc = inflate(&inf, Z_NO_FLUSH);
+    if (rc == Z_STREAM_END) {
+      ended = true;
+    } else if (rc != Z_OK) {
+      ok = false;  // damaged, or truncated (no progress possible)
+      break;
+    }
+    def.next_in = reinterpret_cast<Bytef*>(decoded.data());
+    def.avail_in = static_cast<uInt>(decoded.size() - inf.avail_out);
+    ok = drain(Z_NO_FLUSH);
+  }
+  if (ok) ok = drain(Z_FINISH);
+  inflateEnd(&inf);
+  deflateEnd(&def);
+  if (!ok) return false;
+  out = std::move(result);
+  return true;
+}
+
 std::vector<std::string> filterNames(QPDFObjectHandle filter) {
   std::vector<std::string> names;
   if (filter.isName()) {
@@ -382,7 +437,16 @@ void runTasks(std::vector<RecompressTask>& tasks) {
     const std::string* data = &t.input;
     if (t.inflateFirst) {
       // Damaged data stays as stored (content streams were repaired before this).
-      if (inflateData(t.input, decoded, kInflateLimit) != InflateStatus::Complete) return;
+      InflateStatus status = inflateData(t.input, decoded, kWholeInflateLimit);
+      if (status == InflateStatus::TooLarge) {
+        decoded.clear();
+        decoded.shrink_to_fit();
+        t.improved = redeflateStreaming(t.input, t.output, t.originalSize);
+        t.input.clear();
+        t.input.shrink_to_fit();
+        return;
+      }
+      if (status != InflateStatus::Complete) return;
       data = &decoded;
     }
     t.improved = deflateBest(*data, t.output, t.originalSize);
@@ -495,10 +559,14 @@ void recompressStreams(QPDF& pdf) {
       object.setFilterOnWrite(false);  // nor may the writer filter it
       continue;
     }
-    // Images are the image pipeline's: it has already chosen their encoding and kept the smaller.
-    if (dict.getKey("/Subtype").isNameAndEquals("/Image")) continue;
+    // Images the image pipeline encoded keep the encoding it chose. Those it left as they were
+    // have their Flate data compressed again like any other stream (same filter and predictor);
+    // other encodings are not touched.
+    bool image = dict.getKey("/Subtype").isNameAndEquals("/Image");
+    if (image && !object.getFilterOnWrite()) continue;
     try {
       auto filters = filterNames(dict.getKey("/Filter"));
+      if (image && !(filters.size() == 1 && filters[0] == "/FlateDecode")) continue;
       auto parms = dict.getKey("/DecodeParms");
       bool hasParms = parms.isDictionary() ||
                       (parms.isArray() && parms.getArrayNItems() > 0 && !parms.getArrayItem(0).isNull());

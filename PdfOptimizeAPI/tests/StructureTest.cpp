@@ -263,5 +263,60 @@ TEST(Recompress, MetadataIsCompressedUnlessTheDocumentClaimsPdfA) {
   }
 }
 
+TEST(Recompress, FlateImagesTheImagePipelineLeftAreCompressedAgain) {
+  PdfBuilder b;
+  auto samples = [](size_t size) {
+    std::string data(size, '\0');
+    for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i % 64) * 3 + (i / 4096) % 5);
+    return data;
+  };
+  std::string gray = samples(64 * 64);
+  std::string predicted;  // PNG rows, each tagged "no prediction"
+  for (size_t row = 0; row < 64; ++row) predicted += '\0' + gray.substr(row * 64, 64);
+  auto left = b.stream(
+      "<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /BitsPerComponent 8 "
+      "/ColorSpace /DeviceGray /Filter /FlateDecode /DecodeParms << /Predictor 15 /Columns 64 "
+      "/Colors 1 >> >>",
+      deflated(predicted, 1));
+  auto encoded = b.stream(
+      "<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /BitsPerComponent 8 "
+      "/ColorSpace /DeviceGray /Filter /FlateDecode >>",
+      deflated(gray, 1));
+  encoded.setFilterOnWrite(false);  // as the image pipeline marks the images it encoded
+  auto chained = b.stream(
+      "<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /BitsPerComponent 8 "
+      "/ColorSpace /DeviceGray /Filter [/FlateDecode /RunLengthDecode] >>",
+      deflated(gray, 1));
+  auto plainImage = b.image(64, 64);
+  // Too large to hold decoded: recompressed piece by piece.
+  std::string huge(size_t(80) << 20, '\0');
+  for (size_t i = 0; i < huge.size(); i += 997) huge[i] = static_cast<char>(i >> 20);
+  std::string hugeWeak = deflated(huge, 1);
+  auto big = b.stream(
+      "<< /Type /XObject /Subtype /Image /Width 8192 /Height 10240 /BitsPerComponent 8 "
+      "/ColorSpace /DeviceGray /Filter /FlateDecode >>",
+      hugeWeak);
+  std::string damagedData = hugeWeak.substr(0, hugeWeak.size() / 2);
+  auto damaged = b.stream(
+      "<< /Type /XObject /Subtype /Image /Width 8192 /Height 10240 /BitsPerComponent 8 "
+      "/ColorSpace /DeviceGray /Filter /FlateDecode >>",
+      damagedData);
+  std::string leftBefore = bytesOf(left), encodedBefore = bytesOf(encoded), chainedBefore = bytesOf(chained);
+  b.pdf().setSuppressWarnings(true);
+  recompressStreams(b.pdf());
+
+  EXPECT_LT(bytesOf(left).size(), leftBefore.size());
+  EXPECT_EQ(left.getDict().getKey("/DecodeParms").getKey("/Predictor").getIntValue(), 15);
+  EXPECT_EQ(left.getDict().getKey("/DecodeParms").getKey("/Columns").getIntValue(), 64);
+  EXPECT_EQ(decodedOf(left), gray);
+  EXPECT_EQ(bytesOf(encoded), encodedBefore);
+  EXPECT_EQ(bytesOf(chained), chainedBefore);
+  EXPECT_TRUE(chained.getDict().getKey("/Filter").isArray());
+  EXPECT_TRUE(plainImage.getDict().getKey("/Filter").isNull());  // no Flate: left to the pipeline
+  EXPECT_LT(bytesOf(big).size(), hugeWeak.size());
+  EXPECT_TRUE(decodedOf(big) == huge);
+  EXPECT_TRUE(bytesOf(damaged) == damagedData);
+}
+
 }  // namespace
 }  // namespace pdfopt::test
