@@ -88,6 +88,8 @@ TEST(RowResampler, RowsPushedOneByOneGiveTheWholeResultOnlyAtTheEnd) {
     ASSERT_TRUE(out.valid());
     EXPECT_EQ(out.width, 40);
     EXPECT_EQ(out.height, 29);
+    // The result holds its own samples only, not room for the source's.
+    EXPECT_LT(out.samples.capacity(), source.samples.size());
   }
   RowResampler partial(source, 40, 29, ResampleMode::Area);
   partial.push(source.samples.data());
