@@ -167,7 +167,7 @@ void Job::saveAs(const std::string& outputPath, int32_t mode) {
 
   if (m_options.optimizeResources) {
     pruneUnusedResources(doc);
-    mergeIdenticalStreams(doc);
+    mergeIdenticalObjects(doc);
     recompressStreams(doc);
   }
   writeDocument(doc, outputPath, m_options, m_inputSize);

@@ -1,4 +1,4 @@
-// Unused resource entries, identical streams and Flate recompression.
+// Unused resource entries, identical objects and Flate recompression.
 #include "Structure.h"
 
 #include "DocumentInfo.h"
@@ -256,7 +256,7 @@ class ResourcePruner {
   std::set<QPDFObjGen> m_foreign;  // referred to from elsewhere: left whole
 };
 
-// ---- Identical streams -----------------------------------------------------------------------
+// ---- Identical objects -----------------------------------------------------------------------
 
 bool isStructuralStream(QPDFObjectHandle dict) {
   auto type = dict.getKey("/Type");
@@ -266,12 +266,6 @@ bool isStructuralStream(QPDFObjectHandle dict) {
 std::string rawData(QPDFObjectHandle stream) {
   auto buffer = stream.getRawStreamData();
   return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
-}
-
-std::string dictionaryText(QPDFObjectHandle stream) {
-  auto dict = stream.getDict().shallowCopy();
-  dict.removeKey("/Length");
-  return dict.unparse();
 }
 
 // Points every reference to a key of replacements at its value, through direct containers.
@@ -300,6 +294,145 @@ void redirect(QPDFObjectHandle h, const std::map<QPDFObjGen, QPDFObjectHandle>& 
     }
   }
 }
+
+// Merges equal objects a round at a time: an object's text names each object it refers to by
+// the object that now stands for it, so objects that differ only by referring to equal objects
+// become equal in the next round. Merging only what is equal under merges already made never
+// joins objects that differ.
+class ObjectMerger {
+ public:
+  explicit ObjectMerger(QPDF& pdf) : m_pdf(pdf) {}
+
+  void run() {
+    auto objects = m_pdf.getAllObjects();
+    std::set<QPDFObjGen> fixed;  // the trailer's own objects are one of a kind
+    auto trailer = m_pdf.getTrailer();
+    for (const char* key : {"/Root", "/Info", "/Encrypt"})
+      if (trailer.getKey(key).isIndirect()) fixed.insert(trailer.getKey(key).getObjGen());
+    std::vector<QPDFObjectHandle> candidates;
+    for (auto& object : objects)
+      if (!fixed.count(object.getObjGen()) && mergeable(object)) candidates.push_back(object);
+
+    for (int round = 0; round < 16; ++round) {
+      bool merged = false;
+      std::unordered_map<std::string, std::vector<QPDFObjectHandle>> seen;
+      for (auto& object : candidates) {
+        if (m_rep.count(object.getObjGen())) continue;
+        std::string key;
+        try {
+          if (!keyOf(object, key)) continue;
+        } catch (std::exception&) {
+          continue;
+        }
+        auto& same = seen[key];
+        bool found = false;
+        for (auto& other : same) {
+          if (object.isStream() && !sameData(object, other)) continue;
+          m_rep[object.getObjGen()] = other.getObjGen();
+          found = merged = true;
+          break;
+        }
+        if (!found) same.push_back(object);
+      }
+      if (!merged) break;
+    }
+    if (m_rep.empty()) return;
+
+    std::map<QPDFObjGen, QPDFObjectHandle> replacements;
+    for (auto& [og, rep] : m_rep) replacements[og] = m_pdf.getObject(representative(og));
+    for (auto& object : objects) {
+      if (replacements.count(object.getObjGen())) continue;
+      redirect(object.isStream() ? object.getDict() : object, replacements, 0);
+    }
+    redirect(trailer, replacements, 0);
+  }
+
+ private:
+  // Objects whose identity matters are never merged: pages and page-tree nodes, annotations and
+  // fields (each belongs to one place), outline items, structure elements, optional content
+  // groups (each is switched on its own), signatures.
+  static bool mergeable(QPDFObjectHandle object) {
+    if (object.isStream()) return !isStructuralStream(object.getDict());
+    if (object.isArray()) return true;
+    if (!object.isDictionary()) return false;
+    static const std::set<std::string> kOwnIdentity = {
+        "/Page",       "/Pages",          "/Catalog", "/Annot",  "/OCG",         "/OCMD",
+        "/StructElem", "/StructTreeRoot", "/MCR",     "/OBJR",   "/Sig",         "/Bead",
+        "/Thread",     "/Outlines",       "/XRef",    "/ObjStm", "/DocTimeStamp"};
+    auto type = object.getKey("/Type");
+    if (type.isName() && kOwnIdentity.count(type.getName())) return false;
+    for (const char* key : {"/Parent", "/P", "/Rect", "/FT", "/Kids", "/First", "/ByteRange"})
+      if (object.hasKey(key)) return false;
+    return true;
+  }
+
+  QPDFObjGen representative(QPDFObjGen og) const {
+    for (auto it = m_rep.find(og); it != m_rep.end(); it = m_rep.find(og)) og = it->second;
+    return og;
+  }
+
+  // The object's text with every reference given as its representative; false when too deep to
+  // compare.
+  bool keyOf(QPDFObjectHandle object, std::string& key) {
+    if (object.isStream()) {
+      auto dict = object.getDict().shallowCopy();
+      dict.removeKey("/Length");
+      key = "S";
+      if (!text(dict, key, 0)) return false;
+      key += "#" + std::to_string(rawSize(object));
+      return true;
+    }
+    key = "O";
+    return text(object, key, 0);
+  }
+
+  bool text(QPDFObjectHandle h, std::string& out, int depth) {
+    if (depth > 64) return false;
+    if (depth > 0 && h.isIndirect()) {
+      QPDFObjGen og = representative(h.getObjGen());
+      out += " " + std::to_string(og.getObj()) + " " + std::to_string(og.getGen()) + " R";
+      return true;
+    }
+    if (h.isArray()) {
+      out += "[";
+      for (auto& item : h.getArrayAsVector())
+        if (!text(item, out, depth + 1)) return false;
+      out += "]";
+    } else if (h.isDictionary()) {
+      out += "<<";
+      for (const std::string& key : h.getKeys()) {  // sorted
+        out += key;
+        if (!text(h.getKey(key), out, depth + 1)) return false;
+      }
+      out += ">>";
+    } else {
+      out += " " + h.unparseBinary();
+    }
+    return true;
+  }
+
+  size_t rawSize(QPDFObjectHandle stream) {
+    auto [it, inserted] = m_data.try_emplace(stream.getObjGen());
+    if (inserted) {
+      std::string data = rawData(stream);
+      it->second = {data.size(), std::hash<std::string>{}(data)};
+    }
+    return it->second.first;
+  }
+
+  bool sameData(QPDFObjectHandle a, QPDFObjectHandle b) {
+    try {
+      if (m_data.at(a.getObjGen()).second != m_data.at(b.getObjGen()).second) return false;
+      return rawData(a) == rawData(b);
+    } catch (std::exception&) {
+      return false;
+    }
+  }
+
+  QPDF& m_pdf;
+  std::map<QPDFObjGen, QPDFObjGen> m_rep;                  // merged → the object kept
+  std::map<QPDFObjGen, std::pair<size_t, size_t>> m_data;  // stream → raw size, hash
+};
 
 // ---- Recompression ---------------------------------------------------------------------------
 
@@ -492,58 +625,8 @@ void pruneUnusedResources(QPDF& pdf) {
   ResourcePruner(pdf).run();
 }
 
-void mergeIdenticalStreams(QPDF& pdf) {
-  // Streams are grouped by dictionary first, so the data of a stream whose dictionary no other
-  // stream has is never read; within a group, data is compared only where size and hash agree.
-  std::unordered_map<std::string, std::vector<QPDFObjectHandle>> byDictionary;
-  std::vector<std::vector<QPDFObjectHandle>*> groups;  // in the order of their first stream
-  auto objects = pdf.getAllObjects();
-  for (auto& object : objects) {
-    if (!object.isStream() || isStructuralStream(object.getDict())) continue;
-    std::string dict;
-    try {
-      dict = dictionaryText(object);
-    } catch (std::exception&) {
-      continue;
-    }
-    auto [it, inserted] = byDictionary.try_emplace(std::move(dict));
-    if (inserted) groups.push_back(&it->second);
-    it->second.push_back(object);
-  }
-  std::map<QPDFObjGen, QPDFObjectHandle> replacements;
-  for (auto* group : groups) {
-    if (group->size() < 2) continue;
-    std::unordered_map<std::string::size_type, std::vector<std::pair<size_t, QPDFObjectHandle>>> kept;
-    for (auto& object : *group) {
-      std::string data;
-      try {
-        data = rawData(object);
-      } catch (std::exception&) {
-        continue;
-      }
-      size_t hash = std::hash<std::string>{}(data);
-      auto& sameSize = kept[data.size()];
-      bool merged = false;
-      for (auto& [keptHash, candidate] : sameSize) {
-        if (keptHash != hash) continue;
-        try {
-          if (rawData(candidate) == data) {
-            replacements[object.getObjGen()] = candidate;
-            merged = true;
-            break;
-          }
-        } catch (std::exception&) {
-        }
-      }
-      if (!merged) sameSize.emplace_back(hash, object);
-    }
-  }
-  if (replacements.empty()) return;
-  for (auto& object : objects) {
-    if (replacements.count(object.getObjGen())) continue;
-    redirect(object.isStream() ? object.getDict() : object, replacements, 0);
-  }
-  redirect(pdf.getTrailer(), replacements, 0);
+void mergeIdenticalObjects(QPDF& pdf) {
+  ObjectMerger(pdf).run();
 }
 
 void recompressStreams(QPDF& pdf) {

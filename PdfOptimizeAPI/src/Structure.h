@@ -1,4 +1,4 @@
-// Lossless structural passes run before writing: unused resources, duplicate streams, Flate.
+// Lossless structural passes run before writing: unused resources, duplicate objects, Flate.
 #pragma once
 
 class QPDF;
@@ -11,9 +11,12 @@ namespace pdfopt {
 // of a stream that could not be read are left whole.
 void pruneUnusedResources(QPDF& pdf);
 
-// Streams with the same dictionary and the same data are stored once: references to the
-// copies are pointed at the first, so the copies are no longer written.
-void mergeIdenticalStreams(QPDF& pdf);
+// Equal objects are stored once: dictionaries and arrays with the same contents, streams with
+// the same dictionary and data, also where they differ only by referring to different but equal
+// objects. References to the copies are pointed at the one kept, so the copies are no longer
+// written. Objects that stand for one place in the document (pages, annotations, fields, outline
+// items, structure elements, optional content groups) are kept apart.
+void mergeIdenticalObjects(QPDF& pdf);
 
 // Recompresses Flate streams (and streams with only general-purpose filters) at the best Flate
 // level, trying a few zlib settings on larger ones, and compresses unfiltered ones, keeping each

@@ -1,4 +1,4 @@
-// The structure passes: unused resources, identical streams, Flate recompression.
+// The structure passes: unused resources, identical objects, Flate recompression.
 #include "PdfBuilder.h"
 #include "Structure.h"
 #include "walk/ContentOps.h"
@@ -153,12 +153,63 @@ TEST(MergeStreams, IdenticalStreamsAreStoredOnce) {
   auto page =
       b.addPage("/A Do /B Do /C Do /D Do", "<< /XObject << /A " + B::ref(a) + " /B " + B::ref(copy) + " /C " +
                                                B::ref(other) + " /D " + B::ref(sameSize) + " >> >>");
-  mergeIdenticalStreams(b.pdf());
+  mergeIdenticalObjects(b.pdf());
   auto xobjects = page.getKey("/Resources").getKey("/XObject");
   EXPECT_EQ(xobjects.getKey("/A").getObjGen(), a.getObjGen());
   EXPECT_EQ(xobjects.getKey("/B").getObjGen(), a.getObjGen());
   EXPECT_EQ(xobjects.getKey("/C").getObjGen(), other.getObjGen());
   EXPECT_EQ(xobjects.getKey("/D").getObjGen(), sameSize.getObjGen());
+}
+
+TEST(MergeObjects, EqualObjectsAreStoredOnceThroughEqualReferences) {
+  PdfBuilder b;
+  // Two forms with the same data whose resources are different but equal objects, down to the
+  // font: the fonts merge first, then the resource dictionaries, then the forms.
+  auto resources = [&](const char* fontName) {
+    auto f = font(b, fontName);
+    return b.pdf().makeIndirectObject(b.object("<< /Font << /F1 " + B::ref(f) + " >> >>"));
+  };
+  auto r1 = resources("Helvetica");
+  auto r2 = resources("Helvetica");
+  auto r3 = resources("Courier");
+  auto f1 = b.form("BT /F1 9 Tf (x) Tj ET", "/Resources " + B::ref(r1));
+  auto f2 = b.form("BT /F1 9 Tf (x) Tj ET", "/Resources " + B::ref(r2));
+  auto f3 = b.form("BT /F1 9 Tf (x) Tj ET", "/Resources " + B::ref(r3));
+  // Objects that stand for one place stay apart even when equal.
+  auto ocg1 = b.pdf().makeIndirectObject(b.object("<< /Type /OCG /Name (Layer) >>"));
+  auto ocg2 = b.pdf().makeIndirectObject(b.object("<< /Type /OCG /Name (Layer) >>"));
+  // Equal objects that refer to each other in a ring are not mistaken for one another's copy.
+  auto ringA = b.pdf().makeIndirectObject(b.object("<< /V 1 >>"));
+  auto ringB = b.pdf().makeIndirectObject(b.object("<< /V 1 >>"));
+  ringA.replaceKey("/Next", ringB);
+  ringB.replaceKey("/Next", ringA);
+  b.pdf().getRoot().replaceKey("/Ring", ringA);
+  auto page1 = b.addPage("/A Do /B Do /C Do", "<< /XObject << /A " + B::ref(f1) + " /B " + B::ref(f2) +
+                                                  " /C " + B::ref(f3) + " >> /Properties << /O1 " +
+                                                  B::ref(ocg1) + " /O2 " + B::ref(ocg2) + " >> >>");
+  auto page2 = b.addPage("");
+  auto page3 = b.addPage("");
+  auto annots = b.object("[<< /Type /Annot /Subtype /Square /Rect [0 0 9 9] >>]");
+  page2.replaceKey("/Annots", b.pdf().makeIndirectObject(b.object(
+                                  "[" + B::ref(b.pdf().makeIndirectObject(annots.getArrayItem(0))) + "]")));
+  page3.replaceKey(
+      "/Annots", b.pdf().makeIndirectObject(b.object(
+                     "[" + B::ref(b.pdf().makeIndirectObject(annots.getArrayItem(0).shallowCopy())) + "]")));
+  mergeIdenticalObjects(b.pdf());
+
+  auto xobjects = page1.getKey("/Resources").getKey("/XObject");
+  EXPECT_EQ(xobjects.getKey("/A").getObjGen(), f1.getObjGen());
+  EXPECT_EQ(xobjects.getKey("/B").getObjGen(), f1.getObjGen());
+  EXPECT_EQ(xobjects.getKey("/C").getObjGen(), f3.getObjGen());
+  EXPECT_EQ(f3.getDict().getKey("/Resources").getObjGen(), r3.getObjGen());
+  auto properties = page1.getKey("/Resources").getKey("/Properties");
+  EXPECT_NE(properties.getKey("/O1").getObjGen(), properties.getKey("/O2").getObjGen());
+  EXPECT_EQ(ringA.getKey("/Next").getObjGen(), ringB.getObjGen());
+  EXPECT_EQ(ringB.getKey("/Next").getObjGen(), ringA.getObjGen());
+  EXPECT_NE(page2.getObjGen(), page3.getObjGen());
+  EXPECT_EQ(QPDFPageDocumentHelper(b.pdf()).getAllPages().size(), 3u);
+  EXPECT_NE(page2.getKey("/Annots").getArrayItem(0).getObjGen(),
+            page3.getKey("/Annots").getArrayItem(0).getObjGen());
 }
 
 TEST(Recompress, KeepsTheSmallerStream) {
