@@ -3,6 +3,7 @@
 
 #include "DocumentInfo.h"
 #include "StreamRepair.h"
+#include "Xmp.h"
 #include "walk/ContentOps.h"
 
 #include <qpdf/QPDF.hh>
@@ -619,6 +620,18 @@ void applyTasks(std::vector<RecompressTask>& tasks) {
   tasks.clear();
 }
 
+// XMP packets are padded with whitespace to be edited in place; an unfiltered packet loses it.
+void trimMetadataPadding(QPDFObjectHandle stream) {
+  try {
+    if (!filterNames(stream.getDict().getKey("/Filter")).empty()) return;
+    std::string xml = rawData(stream);
+    if (trimXmpPadding(xml))
+      stream.replaceStreamData(xml, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+  } catch (std::exception&) {
+    // unreadable: written as it is
+  }
+}
+
 }  // namespace
 
 void pruneUnusedResources(QPDF& pdf) {
@@ -638,7 +651,9 @@ void recompressStreams(QPDF& pdf) {
     if (!object.isStream()) continue;
     auto dict = object.getDict();
     if (isStructuralStream(dict)) continue;
-    if (metadataStays && dict.getKey("/Type").isNameAndEquals("/Metadata")) {
+    const bool metadata = dict.getKey("/Type").isNameAndEquals("/Metadata");
+    if (metadata) trimMetadataPadding(object);
+    if (metadataStays && metadata) {
       object.setFilterOnWrite(false);  // nor may the writer filter it
       continue;
     }

@@ -347,4 +347,15 @@ std::optional<std::string> xmpPropertyText(const std::string& xml, const char* n
   return std::nullopt;
 }
 
+bool trimXmpPadding(std::string& xml) {
+  if (xml.compare(0, 15, "<?xpacket begin") != 0) return false;
+  const size_t end = xml.rfind("<?xpacket end=");
+  if (end == std::string::npos) return false;
+  size_t start = end;
+  while (start > 0 && std::isspace(static_cast<unsigned char>(xml[start - 1]))) --start;
+  if (start == 0 || xml[start - 1] != '>' || end - start <= 1) return false;
+  xml.replace(start, end - start, "\n");
+  return true;
+}
+
 }  // namespace pdfopt

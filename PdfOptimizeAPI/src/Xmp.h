@@ -32,4 +32,8 @@ bool setXmpProperty(std::string& xml, const XmpProperty& property, const std::op
 std::optional<std::string> xmpPropertyText(const std::string& xml, const char* namespaceUri,
                                            const char* localName);
 
+// Removes the whitespace padding before the packet's closing processing instruction (kept
+// there for editing in place), leaving one newline. False when there is none to remove.
+bool trimXmpPadding(std::string& xml);
+
 }  // namespace pdfopt

@@ -267,6 +267,7 @@ TEST(Recompress, NeverLargerThanAPlainRecompression) {
   }
 }
 
+// Either way the packet loses its padding and nothing else.
 TEST(Recompress, MetadataIsCompressedUnlessTheDocumentClaimsPdfA) {
   auto packet = [](const std::string& description) {
     std::string padding(3000, ' ');
@@ -308,7 +309,9 @@ TEST(Recompress, MetadataIsCompressedUnlessTheDocumentClaimsPdfA) {
     recompressStreams(b.pdf());
     for (auto stream : {metadata, pageMetadata}) {
       EXPECT_EQ(stream.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"), c.compressed);
-      EXPECT_EQ(decodedOf(stream), c.xml);
+      std::string trimmed = c.xml;
+      trimmed.replace(trimmed.find("</x:xmpmeta>") + 12, 3000, "\n");
+      EXPECT_EQ(decodedOf(stream), trimmed);
       EXPECT_FALSE(stream.getFilterOnWrite());
     }
   }

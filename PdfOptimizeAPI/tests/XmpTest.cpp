@@ -99,5 +99,31 @@ TEST(Xmp, PacketWithoutRdfIsLeftAlone) {
   EXPECT_EQ(xml, "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
 }
 
+TEST(Xmp, PaddingBeforeThePacketEndIsTrimmed) {
+  const std::string head =
+      "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">";
+  const std::string end = "<?xpacket end=\"w\"?>";
+  struct Case {
+    const char* name;
+    std::string xml;
+    std::optional<std::string> trimmed;  // nullopt: left as it is
+  } cases[] = {
+      {"padding lines", head + "</x:xmpmeta>\n" + std::string(2000, ' ') + "\n  \n" + end,
+       head + "</x:xmpmeta>\n" + end},
+      {"one newline already", head + "</x:xmpmeta>\n" + end, std::nullopt},
+      {"no whitespace", head + "</x:xmpmeta>" + end, std::nullopt},
+      // Whitespace after text is part of a value, not padding.
+      {"text before the end", head + "</x:xmpmeta>text   " + end, std::nullopt},
+      {"no packet wrapper", "<x:xmpmeta/>     " + end, std::nullopt},
+      {"no packet end", head + "</x:xmpmeta>     ", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string xml = c.xml;
+    EXPECT_EQ(trimXmpPadding(xml), c.trimmed.has_value());
+    EXPECT_EQ(xml, c.trimmed.value_or(c.xml));
+  }
+}
+
 }  // namespace
 }  // namespace pdfopt
