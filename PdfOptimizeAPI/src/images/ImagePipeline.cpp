@@ -105,6 +105,7 @@ struct PlannedImage {
   QPDFObjGen cropOwner;  // the image cropped together with this one (itself for an image)
   int plainWidth = 0;    // target size without the crop
   int plainHeight = 0;
+  bool thumbnail = false;
 
   // Back to a plain plan, once the crop cannot be made.
   void dropCrop() {
@@ -179,6 +180,7 @@ RecompressSettings settingsFrom(const Options& o) {
   s.reduceColorComplexity = o.reduceColorComplexity;
   s.forceRecompression = o.forceRecompression;
   s.conversion = o.colorConversion;
+  s.dropImageMetadata = (o.strip & kStripMetadata) != 0;
   return s;
 }
 
@@ -192,10 +194,13 @@ std::vector<PlannedImage> planImages(QPDF& pdf, const Options& options, const Im
                                      const ClipPlan& clip) {
   std::vector<PlannedImage> plans;
   std::set<QPDFObjGen> planned;
-  auto plan = [&](QPDFObjGen og, QPDFObjectHandle object, bool softMask, double dpi, double inheritedScale) {
-    if (!planned.insert(og).second || !isImageStream(object)) return;
+  auto plan = [&](QPDFObjGen og, QPDFObjectHandle object, bool softMask, double dpi, double inheritedScale,
+                  bool thumbnail = false) {
+    // Thumbnails are image streams without /Type and /Subtype.
+    if (!planned.insert(og).second || !(thumbnail ? object.isStream() : isImageStream(object))) return;
     PlannedImage p;
     p.object = og;
+    p.thumbnail = thumbnail;
     p.desc = describeImage(object);
     p.desc.isSoftMaskImage = softMask;
     if (!p.desc.supported()) return;
@@ -235,6 +240,11 @@ std::vector<PlannedImage> planImages(QPDF& pdf, const Options& options, const Im
       double maskDpi = desc.width > 0 ? dpi * m.width / desc.width : 0;
       plan(mask.getObjGen(), mask, false, maskDpi, 0);
     }
+  }
+  // Page thumbnails keep their size: no content draws them, viewers show them as they are.
+  for (QPDFObjectHandle page : pdf.getAllPages()) {
+    QPDFObjectHandle thumb = page.getKey("/Thumb");
+    if (thumb.isStream() && thumb.isIndirect()) plan(thumb.getObjGen(), thumb, false, 0, 0, true);
   }
   // An image is cropped only together with every mask the plan crops with it.
   std::map<QPDFObjGen, size_t> members, expected;
@@ -285,6 +295,10 @@ std::optional<ImageJob> readJob(QPDF& pdf, const PlannedImage& p, const Recompre
     job.sourceDpi = p.sourceDpi;
     job.settings = settings;
     job.crop = p.crop;
+    job.thumbnail = p.thumbnail;
+    // A thumbnail's colour space must stay gray, RGB or a palette of them.
+    if (p.thumbnail && settings.conversion == ColorConversion::Cmyk)
+      job.settings.conversion = ColorConversion::Keep;
     std::string raw = bufferToString(object.getRawStreamData());
     job.storedSize = raw.size();
     const int sourceWidth = p.crop ? p.crop->width() : p.desc.width;
@@ -367,6 +381,11 @@ QPDFObjectHandle deviceName(OutputSpace space) {
 void applyRewrite(QPDF& pdf, const PlannedImage& p, const ImageRewrite& r) {
   QPDFObjectHandle object = pdf.getObject(p.object);
   QPDFObjectHandle dict = object.getDict();
+  if (r.filter == OutputFilter::Stored) {
+    object.replaceStreamData(r.data, dict.getKey("/Filter"), dict.getKey("/DecodeParms"));
+    object.setFilterOnWrite(false);
+    return;
+  }
   QPDFObjectHandle filter = QPDFObjectHandle::newNull();
   QPDFObjectHandle parms = QPDFObjectHandle::newNull();
   switch (r.filter) {
@@ -391,6 +410,7 @@ void applyRewrite(QPDF& pdf, const PlannedImage& p, const ImageRewrite& r) {
       parms.replaceKey("/Rows", QPDFObjectHandle::newInteger(r.height));
       break;
     case OutputFilter::None:
+    case OutputFilter::Stored:
       break;
   }
   QPDFObjectHandle space;  // uninitialised: /ColorSpace stays

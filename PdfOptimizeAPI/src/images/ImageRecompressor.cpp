@@ -6,6 +6,8 @@
 #include "images/ImageColorConversion.h"
 #include "images/SamplePacking.h"
 
+#include "codecs/Jpeg2000Boxes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -52,6 +54,34 @@ ImageRewrite kept(const char* reason) {
   ImageRewrite r;
   r.reason = reason;
   return r;
+}
+
+ByteView bytesOf(const std::string& s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+// JPEG 2000 data coded with the reversible wavelet holds its pixels exactly (unless layers were
+// cut): like samples, it may be re-encoded wherever another encoder does better.
+bool isExactJpx(const std::string& stored) {
+  auto coding = readJpeg2000Coding(bytesOf(stored));
+  return coding && coding->reversible;
+}
+
+// A JPEG 2000 stream that stays: without its metadata boxes when the settings let them go.
+ImageRewrite keptJpx(const ImageJob& job, const char* reason) {
+  if (job.desc.encoding == StoredEncoding::Jpx && job.settings.dropImageMetadata) {
+    if (auto trimmed = withoutJpeg2000MetadataBoxes(bytesOf(job.stored))) {
+      ImageRewrite r;
+      r.rewrite = true;
+      r.reason = "jpx without metadata boxes";
+      r.filter = OutputFilter::Stored;
+      r.width = job.desc.width;
+      r.height = job.desc.height;
+      r.data.assign(trimmed->begin(), trimmed->end());
+      return r;
+    }
+  }
+  return kept(reason);
 }
 
 ColorSpaceInfo deviceSpace(PixelModel model) {
@@ -390,10 +420,6 @@ ScreenCheck screenCheckFor(const ImageJob& job, const PixelImage& source) {
   return check;
 }
 
-ByteView bytesOf(const std::string& s) {
-  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
-
 // Samples packed at `bpc`; at 8 bits the image's own buffer serves as it is.
 struct Packed {
   std::string storage;
@@ -511,6 +537,7 @@ ImageRewrite recompressImage(ImageJob job) {
   bool convert = colorChangeAllowed && conversionApplies(d.colorSpace, s.conversion);
   const bool mustOpen = downsample || convert || s.forceRecompression || job.crop;
   int jpegTarget = s.quality;
+  bool exactJpx = false;
   switch (d.encoding) {
     case StoredEncoding::Jpeg:
       if (!mustOpen) {
@@ -524,11 +551,14 @@ ImageRewrite recompressImage(ImageJob job) {
       }
       break;
     case StoredEncoding::Jpx:
+      exactJpx = isExactJpx(job.stored);
+      if (!mustOpen && !job.thumbnail && !exactJpx &&
+          !(!d.hasColorSpace && s.conversion != ColorConversion::Keep))
+        return keptJpx(job, "kept as stored");
+      break;
     case StoredEncoding::Jbig2:
     case StoredEncoding::Ccitt:
-      if (!mustOpen &&
-          !(d.encoding == StoredEncoding::Jpx && !d.hasColorSpace && s.conversion != ColorConversion::Keep))
-        return kept("kept as stored");
+      if (!mustOpen && !job.thumbnail) return kept("kept as stored");
       break;
     default:
       if (!job.haveSamples && !job.prepared) return kept("stream cannot be decoded");
@@ -541,15 +571,16 @@ ImageRewrite recompressImage(ImageJob job) {
 
   Working w;
   w.cropped = job.cropAppliedWhileRead;
-  // A scaled JPEG decode must still hold the target size within the part that is kept.
+  // A scaled JPEG decode keeps twice the target size within the part that is kept: scaling in
+  // the DCT domain keeps only low frequencies, sharp and aliased where area averaging is not, so
+  // it only saves time and memory and the area pass makes the final reduction.
   int minWidth = 0, minHeight = 0;
   if (downsample) {
-    minWidth =
-        static_cast<int>((static_cast<long long>(job.targetWidth) * d.width + sourceWidth - 1) / sourceWidth);
-    minHeight = static_cast<int>((static_cast<long long>(job.targetHeight) * d.height + sourceHeight - 1) /
-                                 sourceHeight);
+    minWidth = static_cast<int>((2LL * job.targetWidth * d.width + sourceWidth - 1) / sourceWidth);
+    minHeight = static_cast<int>((2LL * job.targetHeight * d.height + sourceHeight - 1) / sourceHeight);
   }
-  if (!decodeInto(job, minWidth, minHeight, w)) return kept("image data cannot be decoded");
+  if (!decodeInto(job, minWidth, minHeight, w)) return keptJpx(job, "image data cannot be decoded");
+  if (exactJpx) w.lossySource = false;
   if (crop && !w.resampled && !cropDecoded(w, job.desc, *job.crop)) return kept("image cannot be cropped");
   if (d.encoding == StoredEncoding::Jpx && !d.hasColorSpace)
     convert = colorChangeAllowed && conversionApplies(w.space, s.conversion);
@@ -637,7 +668,7 @@ ImageRewrite recompressImage(ImageJob job) {
         }
       }
       if (jpeg) {
-        bool faithful = w.lossySource;
+        bool faithful = w.lossySource || job.thumbnail;
         if (!faithful) {
           auto back = decodeJpegImage(jpeg->data);
           if (back && jpeg->needsInvertedDecode)
@@ -658,25 +689,30 @@ ImageRewrite recompressImage(ImageJob job) {
       }
     }
     // Lossless candidates for drawings, for doubtful photos, and whenever no JPEG is possible.
-    bool lossless = !(haveJpeg && (kind == ContentKind::Photo || w.lossySource));
+    // A lossy source that is re-encoded anyway may hold text or a drawing: a lossless copy of its
+    // new pixels then competes with the JPEG, which sets the size to beat.
+    const bool reencodedLossy = haveJpeg && w.lossySource;
+    bool lossless = !haveJpeg || kind != ContentKind::Photo || reencodedLossy;
     if (lossless) {
       int bpc = d.hasColorKeyMask ? d.bitsPerComponent : w.losslessBpc;
       bool plain = allows(s.continuousMask, kFlate);
       // Predictors serve line art and screenshots wherever Flate is allowed.
       bool predicted = allows(s.continuousMask, kFlatePredictors) || plain;
       Packed packed = packedFor(w.image, bpc);
-      addFlateCandidates(candidates, w, packed.view, bpc, plain, predicted, toBeat, "flate");
+      const size_t beat = reencodedLossy ? std::min(toBeat, candidates.back().data.size()) : toBeat;
+      addFlateCandidates(candidates, w, packed.view, bpc, plain, predicted, beat, "flate");
     }
   }
 
-  if (candidates.empty()) return kept(w.converted ? "no encoder for converted image" : "no smaller encoding");
+  if (candidates.empty())
+    return w.converted ? kept("no encoder for converted image") : keptJpx(job, "no smaller encoding");
   auto cost = [](const ImageRewrite& r) { return r.data.size() + r.palette.size(); };
   auto best =
       std::min_element(candidates.begin(), candidates.end(),
                        [&](const ImageRewrite& a, const ImageRewrite& b) { return cost(a) < cost(b); });
   size_t original = job.storedSize;
   if (d.isIndexed() && best->space == OutputSpace::Indexed) original += d.colorSpace.palette.size();
-  if (!w.converted && cost(*best) >= original) return kept("new stream not smaller");
+  if (!w.converted && cost(*best) >= original) return keptJpx(job, "new stream not smaller");
   return std::move(*best);
 }
 

@@ -22,6 +22,8 @@ struct RecompressSettings {
   bool reduceColorComplexity = true;
   bool forceRecompression = false;
   ColorConversion conversion = ColorConversion::Keep;
+  // Metadata the image data carries for other applications (JP2 XML and UUID boxes) may go.
+  bool dropImageMetadata = false;
 };
 
 struct ImageJob {
@@ -45,10 +47,14 @@ struct ImageJob {
   // result is a crop or nothing: a rewrite without it is never made instead.
   std::optional<PixelBox> crop;
   bool cropAppliedWhileRead = false;  // `prepared` holds the part already (desc gives its size)
+  // A page thumbnail: a preview no content draws. It is re-encoded at the target quality like a
+  // lossy source, without the fidelity check of drawn images.
+  bool thumbnail = false;
   RecompressSettings settings;
 };
 
-enum class OutputFilter { None, Flate, Jpeg, CcittG4 };
+// Stored: the stream keeps its filters, parameters and dictionary; only the data changes.
+enum class OutputFilter { None, Flate, Jpeg, CcittG4, Stored };
 
 enum class OutputSpace {
   Unchanged,  // the dictionary's /ColorSpace stays (absent for image masks)

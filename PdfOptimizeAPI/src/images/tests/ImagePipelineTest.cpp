@@ -554,4 +554,51 @@ TEST(ImagePipeline, CorpusImagesThatNeedTheirDecoders) {
   }
 }
 
+// A page thumbnail (lossless JPEG 2000 here) is re-encoded at its size; the drawn JPEG 2000 image
+// stays, and loses only its XML and UUID boxes when metadata is stripped.
+TEST(ImagePipeline, CorpusThumbnailAndJpegTwoThousandMetadata) {
+  const char* corpus = std::getenv("VINDORAX_CORPUS_DIR");
+  if (!corpus) GTEST_SKIP() << "no corpus";
+  const std::string input = std::string(corpus) + "/fc-balloon-jp2k.pdf";
+  testpdf::TempDir dir;
+  for (bool stripMetadata : {false, true}) {
+    SCOPED_TRACE(stripMetadata ? "metadata stripped" : "metadata kept");
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processFile(input.c_str());
+    QPDFObjectHandle page = pdf.getAllPages().at(0);
+    QPDFObjectHandle thumb = page.getKey("/Thumb");
+    QPDFObjectHandle image = page.getKey("/Resources").getKey("/XObject").getKey("/Im0");
+    ASSERT_TRUE(thumb.isStream() && image.isStream());
+    const std::string thumbBefore = rawData(thumb), imageBefore = rawData(image);
+    Options options;
+    if (stripMetadata) options.strip |= kStripMetadata;
+    ImageUseMap uses = collectImageUses(pdf);
+    ImagePipelineStats stats;
+    std::string error;
+    ASSERT_TRUE(optimizeImagesWithThreads(pdf, options, uses, &stats, &error, 2)) << error;
+
+    EXPECT_LT(rawData(thumb).size(), thumbBefore.size() / 2);
+    EXPECT_EQ(intKey(thumb, "/Width"), 78);
+    EXPECT_EQ(intKey(thumb, "/Height"), 106);
+    EXPECT_FALSE(thumb.getDict().hasKey("/Subtype"));
+    const std::string imageAfter = rawData(image);
+    EXPECT_TRUE(image.getDict().getKey("/Filter").getArrayItem(0).isNameAndEquals("/JPXDecode"));
+    if (!stripMetadata) {
+      EXPECT_EQ(imageAfter, imageBefore);
+      continue;
+    }
+    // The 100-byte uinf and 2,744-byte xml boxes go; the codestream stays byte for byte.
+    EXPECT_EQ(imageAfter.size(), imageBefore.size() - 2844);
+    EXPECT_EQ(imageAfter.find("<?xpacket"), std::string::npos);
+    EXPECT_EQ(imageAfter.substr(imageAfter.size() - 100000), imageBefore.substr(imageBefore.size() - 100000));
+    const std::string output = dir.path("out.pdf");
+    testpdf::write(pdf, output);
+    EXPECT_EQ(testpdf::qpdfCheck(output), 0);
+    PixelImage before = testpdf::render(input, 10), after = testpdf::render(output, 10);
+    ASSERT_TRUE(before.valid() && after.valid());
+    EXPECT_GE(lumaSsim(before, after), 0.9999);
+  }
+}
+
 }  // namespace

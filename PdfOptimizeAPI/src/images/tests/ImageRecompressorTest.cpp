@@ -179,6 +179,27 @@ TEST(ImageRecompressor, StoredJpegIsReencodedOnlyWhenWorthIt) {
   }
 }
 
+// JPEG is how scanners and editors store text as much as photographs: once downsampled, the
+// new pixels go to whichever of JPEG and a lossless form is smaller.
+TEST(ImageRecompressor, DownsampledJpegsGoToTheSmallerOfJpegAndFlate) {
+  struct Case {
+    const char* name;
+    PixelImage image;
+    OutputFilter expected;
+  } cases[] = {{"screenshot", testpdf::screenshot(600, 400, 3), OutputFilter::Flate},
+               {"photo", testpdf::photo(600, 400, 3), OutputFilter::Jpeg}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageJob job = jpegJob(c.image, 92);
+    job.targetWidth = 300;
+    job.targetHeight = 200;
+    ImageRewrite r = recompressImage(job);
+    ASSERT_TRUE(r.rewrite) << r.reason;
+    EXPECT_EQ(r.filter, c.expected) << r.reason;
+    EXPECT_EQ(r.width, 300);
+  }
+}
+
 TEST(ImageRecompressor, CmykJpegKeepsItsInversionWhenDownsampled) {
   // Stored inverted behind an Adobe marker, with /Decode [1 0 1 0 1 0 1 0], as image editors write.
   PixelImage cmyk = testpdf::photo(400, 300, 4);

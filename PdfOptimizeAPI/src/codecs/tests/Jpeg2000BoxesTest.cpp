@@ -1,0 +1,84 @@
+// The JPEG 2000 container helpers on JP2 files and codestreams assembled byte by byte.
+#include "codecs/Jpeg2000Boxes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace pdfopt {
+namespace {
+
+Bytes box(const std::string& type, const Bytes& payload) {
+  const uint32_t length = static_cast<uint32_t>(payload.size() + 8);
+  Bytes b = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)};
+  b.insert(b.end(), type.begin(), type.end());
+  b.insert(b.end(), payload.begin(), payload.end());
+  return b;
+}
+
+Bytes text(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
+
+// SOC, SIZ (content irrelevant here), COD with the given transformation and layer count, SOT.
+Bytes codestream(uint8_t transform, uint16_t layers) {
+  Bytes c = {0xFF, 0x4F, 0xFF, 0x51, 0x00, 0x06, 1, 2, 3, 4};
+  Bytes cod = {0xFF, 0x52, 0x00, 0x0C, 0x00, 0x00,     uint8_t(layers >> 8), uint8_t(layers),
+               0x01, 0x05, 0x04, 0x04, 0x00, transform};
+  c.insert(c.end(), cod.begin(), cod.end());
+  Bytes tile = {0xFF, 0x90, 0x00, 0x0A, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0x93, 0xAA, 0xFF, 0xD9};
+  c.insert(c.end(), tile.begin(), tile.end());
+  return c;
+}
+
+Bytes jp2(const std::vector<Bytes>& boxes) {
+  Bytes f = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+  for (const Bytes& b : boxes) f.insert(f.end(), b.begin(), b.end());
+  return f;
+}
+
+TEST(Jpeg2000Boxes, CodingStyleFromCodestreamOrJp2) {
+  auto raw = readJpeg2000Coding(codestream(1, 1));
+  ASSERT_TRUE(raw);
+  EXPECT_TRUE(raw->reversible);
+  EXPECT_EQ(raw->layers, 1);
+
+  auto boxed = readJpeg2000Coding(jp2({box("ftyp", text("jp2 ")), box("jp2c", codestream(0, 6))}));
+  ASSERT_TRUE(boxed);
+  EXPECT_FALSE(boxed->reversible);
+  EXPECT_EQ(boxed->layers, 6);
+
+  Bytes cut = codestream(1, 1);
+  cut.resize(16);  // the COD segment runs past the data
+  EXPECT_FALSE(readJpeg2000Coding(cut));
+  EXPECT_FALSE(readJpeg2000Coding(text("not jpeg 2000 at all")));
+  EXPECT_FALSE(readJpeg2000Coding(jp2({box("ftyp", text("jp2 "))})));
+}
+
+TEST(Jpeg2000Boxes, MetadataBoxesAreDroppedAndTheRestKeptInOrder) {
+  const Bytes header = box("jp2h", text("header boxes"));
+  const Bytes code = box("jp2c", codestream(0, 1));
+  const Bytes file = jp2({box("ftyp", text("jp2 ")), header, box("uinf", text("ulst url ")),
+                          box("xml ", text("<x:xmpmeta/>")), box("uuid", text("0123456789abcdef")), code});
+  auto trimmed = withoutJpeg2000MetadataBoxes(file);
+  ASSERT_TRUE(trimmed);
+  EXPECT_EQ(*trimmed, jp2({box("ftyp", text("jp2 ")), header, code}));
+  auto coding = readJpeg2000Coding(*trimmed);
+  ASSERT_TRUE(coding);
+  EXPECT_EQ(coding->layers, 1);
+}
+
+TEST(Jpeg2000Boxes, NothingToTrimOrNotFollowable) {
+  const Bytes code = box("jp2c", codestream(0, 1));
+  EXPECT_FALSE(withoutJpeg2000MetadataBoxes(jp2({box("ftyp", text("jp2 ")), code})));
+  EXPECT_FALSE(withoutJpeg2000MetadataBoxes(codestream(0, 1)));
+  // A metadata box but no codestream: not a file to touch.
+  EXPECT_FALSE(withoutJpeg2000MetadataBoxes(jp2({box("xml ", text("<a/>"))})));
+  // A box length past the end of the data.
+  Bytes broken = jp2({box("xml ", text("<a/>")), code});
+  broken[12 + 3] = 0x7F;
+  EXPECT_FALSE(withoutJpeg2000MetadataBoxes(broken));
+}
+
+}  // namespace
+}  // namespace pdfopt
