@@ -3,6 +3,7 @@
 #include "ImageUses.h"
 
 #include "walk/ContentOps.h"
+#include "walk/ImageReach.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -126,48 +127,14 @@ class Walker {
       state.clip = media;
       if (boxFrom(page.getCropBox(), crop)) state.clip = media.intersect(crop);
     }
-    if (needsWalk(resources)) {
-      auto content = parsePageContent(pageObject, hasType3(resources));
+    if (m_reach.canDrawImages(resources)) {
+      auto content = parsePageContent(pageObject, walk::hasType3Font(resources));
       run(*content, resources, state, Matrix{}, 0);
     }
     walkAnnotations(pageObject, resources);
   }
 
  private:
-  // Whether content using these resources can draw an image at all (directly or through forms,
-  // patterns, soft masks or Type 3 glyphs). Pages that cannot are not parsed.
-  bool needsWalk(QPDFObjectHandle resources) {
-    if (!resources.isDictionary()) return false;
-    QPDFObjGen og = resources.getObjGen();
-    if (og.isIndirect()) {
-      auto it = m_needsWalk.find(og);
-      if (it != m_needsWalk.end()) return it->second;
-    }
-    bool result = false;
-    for (const char* key : {"/XObject", "/Pattern"}) {
-      auto dict = resources.getKey(key);
-      if (dict.isDictionary() && !dict.getKeys().empty()) result = true;
-    }
-    if (!result) result = hasType3(resources);
-    if (!result) {
-      auto states = resources.getKey("/ExtGState");
-      if (states.isDictionary())
-        for (auto& [name, gs] : states.getDictAsMap())
-          if (gs.isDictionary() && gs.getKey("/SMask").isDictionary()) result = true;
-    }
-    if (og.isIndirect()) m_needsWalk[og] = result;
-    return result;
-  }
-
-  bool hasType3(QPDFObjectHandle resources) {
-    if (!resources.isDictionary()) return false;
-    auto fonts = resources.getKey("/Font");
-    if (!fonts.isDictionary()) return false;
-    for (auto& [name, font] : fonts.getDictAsMap())
-      if (font.isDictionary() && font.getKey("/Subtype").isNameAndEquals("/Type3")) return true;
-    return false;
-  }
-
   void run(const ParsedContent& content, QPDFObjectHandle resources, State state, const Matrix& base,
            int depth) {
     std::vector<State> stack;
@@ -285,7 +252,7 @@ class Walker {
     auto dict = form.getDict();
     QPDFObjectHandle resources = dict.getKey("/Resources");
     if (!resources.isDictionary()) resources = parentResources;
-    if (!needsWalk(resources)) return;
+    if (!m_reach.canDrawImages(resources)) return;
 
     state.ctm = state.ctm.after(matrixFrom(dict.getKey("/Matrix")));
     Box bbox;
@@ -294,7 +261,7 @@ class Walker {
       state.clip = state.clipKnown ? state.clip.intersect(device) : device;
       state.clipKnown = true;
     }
-    auto content = parsedForm(form, hasType3(resources));
+    auto content = parsedForm(form, walk::hasType3Font(resources));
     m_active.insert(og);
     run(*content, resources, state, state.ctm, depth + 1);
     m_active.erase(og);
@@ -313,10 +280,10 @@ class Walker {
     if (m_active.count(og)) return;
     QPDFObjectHandle resources = dict.getKey("/Resources");
     if (!resources.isDictionary()) resources = parentResources;
-    if (!needsWalk(resources)) return;
+    if (!m_reach.canDrawImages(resources)) return;
     State state;
     state.ctm = ctm;
-    auto content = parsedForm(pattern, hasType3(resources));
+    auto content = parsedForm(pattern, walk::hasType3Font(resources));
     m_active.insert(og);
     run(*content, resources, state, ctm, depth + 1);
     m_active.erase(og);
@@ -337,7 +304,7 @@ class Walker {
     if (!rememberScale(fontOg, glyphToDevice)) return;
     QPDFObjectHandle resources = font.getKey("/Resources");
     if (!resources.isDictionary()) resources = parentResources;
-    if (!needsWalk(resources)) return;
+    if (!m_reach.canDrawImages(resources)) return;
     auto procs = font.getKey("/CharProcs");
     if (!procs.isDictionary()) return;
     State glyphState;
@@ -442,7 +409,7 @@ class Walker {
   ImageUseMap& m_uses;
   int m_page = 0;
   int m_order = 0;
-  std::map<QPDFObjGen, bool> m_needsWalk;
+  walk::ImageReach m_reach;
   std::map<std::pair<QPDFObjGen, bool>, std::shared_ptr<const ParsedContent>> m_parsed;
   std::set<QPDFObjGen> m_active;
   std::set<ScaleKey> m_scales;

@@ -1,5 +1,6 @@
 // Finding streams that do not decode to their end and storing what readers get from them.
 #include "StreamRepair.h"
+#include "StreamBasics.h"
 
 #include "ImageFacts.h"
 #include "codecs/FlatePredicted.h"
@@ -23,29 +24,9 @@
 namespace pdfopt {
 namespace {
 
-bool isStructural(QPDFObjectHandle dict) {
-  auto type = dict.getKey("/Type");
-  return type.isNameAndEquals("/XRef") || type.isNameAndEquals("/ObjStm");
-}
-
-std::vector<std::string> filterNames(QPDFObjectHandle filter) {
-  std::vector<std::string> names;
-  if (filter.isName()) {
-    names.push_back(filter.getName());
-  } else if (filter.isArray()) {
-    for (auto& f : filter.getArrayAsVector()) names.push_back(f.isName() ? f.getName() : "?");
-  }
-  return names;
-}
-
 bool generalPurpose(const std::string& filter) {
   return filter == "/FlateDecode" || filter == "/Fl" || filter == "/LZWDecode" || filter == "/LZW" ||
          filter == "/ASCII85Decode" || filter == "/A85" || filter == "/ASCIIHexDecode" || filter == "/AHx";
-}
-
-std::string rawData(QPDFObjectHandle stream) {
-  auto buffer = stream.getRawStreamData();
-  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
 }
 
 // The one decode-parameter dictionary of a single-filter stream, or null.
@@ -400,7 +381,7 @@ int repairDamagedStreams(QPDF& pdf) {
   for (auto& object : objects) {
     if (!object.isStream()) continue;
     auto dict = object.getDict();
-    if (isStructural(dict)) continue;
+    if (isStructuralStream(dict)) continue;
     auto filters = filterNames(dict.getKey("/Filter"));
     if (filters.empty() || !std::all_of(filters.begin(), filters.end(), generalPurpose)) continue;
     // Other Flate streams are left as they are: readers decode damaged Flate data in different

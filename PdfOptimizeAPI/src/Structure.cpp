@@ -2,6 +2,7 @@
 #include "Structure.h"
 
 #include "DocumentInfo.h"
+#include "StreamBasics.h"
 #include "StreamRepair.h"
 #include "Xmp.h"
 #include "walk/ContentOps.h"
@@ -258,16 +259,6 @@ class ResourcePruner {
 };
 
 // ---- Identical objects -----------------------------------------------------------------------
-
-bool isStructuralStream(QPDFObjectHandle dict) {
-  auto type = dict.getKey("/Type");
-  return type.isNameAndEquals("/XRef") || type.isNameAndEquals("/ObjStm");
-}
-
-std::string rawData(QPDFObjectHandle stream) {
-  auto buffer = stream.getRawStreamData();
-  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
-}
 
 // Points every reference to a key of replacements at its value, through direct containers.
 void redirect(QPDFObjectHandle h, const std::map<QPDFObjGen, QPDFObjectHandle>& replacements, int depth) {
@@ -543,16 +534,6 @@ bool redeflateStreaming(const std::string& in, std::string& out, size_t limit) {
   if (!ok) return false;
   out = std::move(result);
   return true;
-}
-
-std::vector<std::string> filterNames(QPDFObjectHandle filter) {
-  std::vector<std::string> names;
-  if (filter.isName()) {
-    names.push_back(filter.getName());
-  } else if (filter.isArray()) {
-    for (auto& f : filter.getArrayAsVector()) names.push_back(f.isName() ? f.getName() : "?");
-  }
-  return names;
 }
 
 struct RecompressTask {

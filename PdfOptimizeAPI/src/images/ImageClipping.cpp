@@ -4,6 +4,7 @@
 #include "images/ImageClipping.h"
 
 #include "images/ImageDescription.h"
+#include "walk/ImageReach.h"
 
 #include <qpdf/Pl_Discard.hh>
 #include <qpdf/Pl_QPDFTokenizer.hh>
@@ -244,7 +245,7 @@ class SiteWalker {
       QPDFObjectHandle resources = page.getAttribute("/Resources", false);
       QPDFObjectHandle contents = pageObject.getKey("/Contents");
       // Content that cannot draw an image is not read, by the resolution walk either.
-      if (canDrawImages(resources)) {
+      if (m_reach.canDrawImages(resources)) {
         if (contents.isArray())
           run(unitFor(pageObject, contents, true), resources, false, 0);
         else if (contents.isStream())
@@ -369,36 +370,10 @@ class SiteWalker {
     walkStream(form, resources, own || resources.isIndirect(), hidden, depth);
   }
 
-  // Whether content with these resources can draw an image at all, directly or through forms,
-  // patterns, soft masks or Type 3 glyphs; the resolution walk reads no other content.
-  bool canDrawImages(QPDFObjectHandle resources) {
-    if (!resources.isDictionary()) return false;
-    QPDFObjGen og = resources.getObjGen();
-    if (og.isIndirect()) {
-      auto it = m_canDraw.find(og);
-      if (it != m_canDraw.end()) return it->second;
-    }
-    bool result = false;
-    for (const char* key : {"/XObject", "/Pattern"}) {
-      auto dict = resources.getKey(key);
-      if (dict.isDictionary() && !dict.getKeys().empty()) result = true;
-    }
-    auto fonts = resources.getKey("/Font");
-    if (!result && fonts.isDictionary())
-      for (auto& [name, font] : fonts.getDictAsMap())
-        if (font.isDictionary() && font.getKey("/Subtype").isNameAndEquals("/Type3")) result = true;
-    auto states = resources.getKey("/ExtGState");
-    if (!result && states.isDictionary())
-      for (auto& [name, gs] : states.getDictAsMap())
-        if (gs.isDictionary() && gs.getKey("/SMask").isDictionary()) result = true;
-    if (og.isIndirect()) m_canDraw[og] = result;
-    return result;
-  }
-
   // `settled`: the resources are the stream's own or an indirect object, so the same stream with
   // the same resources object always means the same.
   void walkStream(QPDFObjectHandle stream, QPDFObjectHandle resources, bool settled, bool hidden, int depth) {
-    if (!canDrawImages(resources)) return;
+    if (!m_reach.canDrawImages(resources)) return;
     QPDFObjGen og = stream.getObjGen();
     // A stream walked where drawings are not counted only excludes images: once is enough.
     if (hidden && settled && !m_hiddenWalks.insert({og, resources.getObjGen()}).second) return;
@@ -446,7 +421,7 @@ class SiteWalker {
   std::set<QPDFObjGen> m_excluded;
   std::set<QPDFObjGen> m_active;
   std::set<std::pair<QPDFObjGen, QPDFObjGen>> m_hiddenWalks;
-  std::map<QPDFObjGen, bool> m_canDraw;
+  walk::ImageReach m_reach;
   size_t m_visits = 0;
   bool m_failed = false;
 };
