@@ -10,9 +10,11 @@ namespace {
 
 Bytes box(const std::string& type, const Bytes& payload) {
   const uint32_t length = static_cast<uint32_t>(payload.size() + 8);
-  Bytes b = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)};
-  b.insert(b.end(), type.begin(), type.end());
-  b.insert(b.end(), payload.begin(), payload.end());
+  Bytes b;
+  b.reserve(length);
+  for (int shift : {24, 16, 8, 0}) b.push_back(static_cast<uint8_t>(length >> shift));
+  for (char c : type) b.push_back(static_cast<uint8_t>(c));
+  for (uint8_t v : payload) b.push_back(v);
   return b;
 }
 
