@@ -1,5 +1,6 @@
 #include "codecs/Jpeg2000Boxes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -78,17 +79,29 @@ std::optional<Jpeg2000Coding> readJpeg2000Coding(ByteView data) {
   }
   if (code.size() < 4 || read16(code, 0) != 0xFF4F || read16(code, 2) != 0xFF51) return std::nullopt;
   // Main header: marker segments after SOC until the first tile part.
+  Jpeg2000Coding coding;
+  bool size = false;
   size_t at = 2;
   while (at + 4 <= code.size()) {
     const uint16_t marker = read16(code, at);
     if (marker == 0xFF90 || marker == 0xFF93 || marker == 0xFFD9) break;
     const uint16_t length = read16(code, at + 2);
     if (length < 2 || at + 2 + length > code.size()) return std::nullopt;
-    if (marker == 0xFF52) {
+    if (marker == 0xFF51) {
+      // Lsiz, Rsiz, eight 4-byte sizes and offsets, Csiz, then Ssiz XRsiz YRsiz per component.
+      if (length < 38) return std::nullopt;
+      const size_t components = read16(code, at + 38);
+      if (components == 0 || length < 38 + 3 * components) return std::nullopt;
+      for (size_t c = 0; c < components; ++c) {
+        const uint8_t ssiz = code[at + 40 + 3 * c];
+        coding.maxPrecision = std::max(coding.maxPrecision, (ssiz & 0x7F) + 1);
+        coding.signedSamples = coding.signedSamples || (ssiz & 0x80) != 0;
+      }
+      size = true;
+    } else if (marker == 0xFF52) {
       // Lcod, Scod, progression order, layers (2), MCT, then SPcod: levels, code-block width
       // and height, code-block style, transformation.
-      if (length < 12) return std::nullopt;
-      Jpeg2000Coding coding;
+      if (length < 12 || !size) return std::nullopt;
       coding.layers = read16(code, at + 6);
       coding.reversible = code[at + 13] == 1;
       return coding;

@@ -11,10 +11,12 @@ namespace pdfopt {
 struct Jpeg2000Coding {
   bool reversible = false;  // 5/3 wavelet: the stored samples are exact when nothing was cut
   int layers = 0;
+  int maxPrecision = 0;  // bits of the widest component
+  bool signedSamples = false;
 };
 
-// Reads the COD segment of the codestream, raw (FF 4F FF 51) or inside the jp2c box of a JP2
-// file. Nullopt when the data is neither or its main header cannot be read.
+// Reads the SIZ and COD segments of the codestream, raw (FF 4F FF 51) or inside the jp2c box of
+// a JP2 file. Nullopt when the data is neither or its main header cannot be read.
 std::optional<Jpeg2000Coding> readJpeg2000Coding(ByteView data);
 
 // The JP2 file without the boxes that hold only metadata for other applications (XML, UUID,

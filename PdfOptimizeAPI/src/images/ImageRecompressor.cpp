@@ -61,10 +61,11 @@ ByteView bytesOf(const std::string& s) {
 }
 
 // JPEG 2000 data coded with the reversible wavelet holds its pixels exactly (unless layers were
-// cut): like samples, it may be re-encoded wherever another encoder does better.
+// cut): like samples, it may be re-encoded wherever another encoder does better. Not when its
+// samples are wider than the 8 bits decoding gives.
 bool isExactJpx(const std::string& stored) {
   auto coding = readJpeg2000Coding(bytesOf(stored));
-  return coding && coding->reversible;
+  return coding && coding->reversible && coding->maxPrecision <= 8 && !coding->signedSamples;
 }
 
 // A JPEG 2000 stream that stays: without its metadata boxes when the settings let them go.

@@ -22,9 +22,12 @@ Bytes text(const std::string& s) {
   return Bytes(s.begin(), s.end());
 }
 
-// SOC, SIZ (content irrelevant here), COD with the given transformation and layer count, SOT.
-Bytes codestream(uint8_t transform, uint16_t layers) {
-  Bytes c = {0xFF, 0x4F, 0xFF, 0x51, 0x00, 0x06, 1, 2, 3, 4};
+// SOC, SIZ with one component of the given sample size (Ssiz: bits - 1, 0x80 for signed), COD
+// with the given transformation and layer count, one tile part.
+Bytes codestream(uint8_t transform, uint16_t layers, uint8_t ssiz = 7) {
+  Bytes c = {0xFF, 0x4F, 0xFF, 0x51, 0x00, 41, 0, 0};
+  for (int i = 0; i < 32; ++i) c.push_back(i % 4 == 3 ? 16 : 0);  // sizes, offsets and tiles
+  for (uint8_t v : {uint8_t(0), uint8_t(1), ssiz, uint8_t(1), uint8_t(1)}) c.push_back(v);
   Bytes cod = {0xFF, 0x52, 0x00, 0x0C, 0x00, 0x00,     uint8_t(layers >> 8), uint8_t(layers),
                0x01, 0x05, 0x04, 0x04, 0x00, transform};
   c.insert(c.end(), cod.begin(), cod.end());
@@ -44,6 +47,12 @@ TEST(Jpeg2000Boxes, CodingStyleFromCodestreamOrJp2) {
   ASSERT_TRUE(raw);
   EXPECT_TRUE(raw->reversible);
   EXPECT_EQ(raw->layers, 1);
+  EXPECT_EQ(raw->maxPrecision, 8);
+  EXPECT_FALSE(raw->signedSamples);
+  auto wide = readJpeg2000Coding(codestream(1, 1, 0x80 | 15));
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(wide->maxPrecision, 16);
+  EXPECT_TRUE(wide->signedSamples);
 
   auto boxed = readJpeg2000Coding(jp2({box("ftyp", text("jp2 ")), box("jp2c", codestream(0, 6))}));
   ASSERT_TRUE(boxed);
@@ -51,7 +60,7 @@ TEST(Jpeg2000Boxes, CodingStyleFromCodestreamOrJp2) {
   EXPECT_EQ(boxed->layers, 6);
 
   Bytes cut = codestream(1, 1);
-  cut.resize(16);  // the COD segment runs past the data
+  cut.resize(52);  // the COD segment runs past the data
   EXPECT_FALSE(readJpeg2000Coding(cut));
   EXPECT_FALSE(readJpeg2000Coding(text("not jpeg 2000 at all")));
   EXPECT_FALSE(readJpeg2000Coding(jp2({box("ftyp", text("jp2 "))})));
