@@ -72,6 +72,8 @@ StructureCounts countStructure(QPDF& pdf) {
     if (tree.isIndirect()) seenElements.insert(tree.getObjGen());
     counts.structureElements = countStructureElements(tree.getKey("/K"), seenElements, 0);
   }
+  QPDFObjectHandle intents = root.getKey("/OutputIntents");
+  if (intents.isArray()) counts.outputIntents = intents.getArrayNItems();
   QPDFObjectHandle markInfo = root.getKey("/MarkInfo");
   if (markInfo.isDictionary()) {
     QPDFObjectHandle marked = markInfo.getKey("/Marked");
@@ -84,7 +86,8 @@ std::string formatCounts(const StructureCounts& counts) {
   std::ostringstream out;
   out << "pages=" << counts.pages << " links=" << counts.links << " annotations=" << counts.annotations
       << " fields=" << counts.fields << " bookmarks=" << counts.bookmarks
-      << " structure=" << counts.structureElements << " marked=" << (counts.marked ? 1 : 0);
+      << " structure=" << counts.structureElements << " intents=" << counts.outputIntents
+      << " marked=" << (counts.marked ? 1 : 0);
   return out.str();
 }
 

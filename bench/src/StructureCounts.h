@@ -1,5 +1,5 @@
 // Counts of the document parts that a rewrite must keep: pages, links, annotations, form fields,
-// bookmarks and the tagging structure.
+// bookmarks, the tagging structure and the output intents.
 #pragma once
 
 #include <qpdf/QPDF.hh>
@@ -15,6 +15,7 @@ struct StructureCounts {
   int fields = 0;             // terminal form fields reachable from the form's field list
   int bookmarks = 0;          // outline items at every level
   int structureElements = 0;  // structure elements below the structure tree root
+  int outputIntents = 0;      // entries of the document's output intents (with their profiles)
   bool marked = false;        // MarkInfo says the document is tagged
 };
 

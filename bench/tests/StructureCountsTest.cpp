@@ -70,6 +70,9 @@ void buildFullDocument(QPDF& pdf) {
   tree.replaceKey("/K", document);
   root.replaceKey("/StructTreeRoot", tree);
   root.replaceKey("/MarkInfo", QPDFObjectHandle::parse("<< /Marked true >>"));
+  root.replaceKey("/OutputIntents",
+                  QPDFObjectHandle::parse(
+                      "[<< /Type /OutputIntent /S /GTS_PDFX /OutputConditionIdentifier (CGATS TR 001) >>]"));
 }
 
 TEST(StructureCountsTest, CountsEachPartOnce) {
@@ -80,16 +83,16 @@ TEST(StructureCountsTest, CountsEachPartOnce) {
   };
   const Case cases[] = {
       {"bare page", [](QPDF& pdf) { addPage(pdf); },
-       "pages=1 links=0 annotations=0 fields=0 bookmarks=0 structure=0 marked=0"},
+       "pages=1 links=0 annotations=0 fields=0 bookmarks=0 structure=0 intents=0 marked=0"},
       {"every part", buildFullDocument,
-       "pages=2 links=2 annotations=2 fields=2 bookmarks=3 structure=3 marked=1"},
+       "pages=2 links=2 annotations=2 fields=2 bookmarks=3 structure=3 intents=1 marked=1"},
       {"structure root without kids, marked false",
        [](QPDF& pdf) {
          addPage(pdf);
          pdf.getRoot().replaceKey("/StructTreeRoot", QPDFObjectHandle::parse("<< /Type /StructTreeRoot >>"));
          pdf.getRoot().replaceKey("/MarkInfo", QPDFObjectHandle::parse("<< /Marked false >>"));
        },
-       "pages=1 links=0 annotations=0 fields=0 bookmarks=0 structure=0 marked=0"},
+       "pages=1 links=0 annotations=0 fields=0 bookmarks=0 structure=0 intents=0 marked=0"},
   };
   for (const Case& c : cases) {
     QPDF pdf;
