@@ -6,6 +6,7 @@
 #include "ImageExtraction.h"
 #include "ImageList.h"
 #include "ImageUses.h"
+#include "InlineImages.h"
 #include "RemoveImages.h"
 #include "StreamRepair.h"
 #include "Strip.h"
@@ -151,6 +152,9 @@ void Job::saveAs(const std::string& outputPath, int32_t mode) {
 
   applyStrip(doc, m_options.strip);
   if (m_options.removeImages) removeImageDrawings(doc);
+
+  // Large inline images get the same treatment as image XObjects.
+  if (!m_options.removeImages) externalizeLargeInlineImages(doc);
 
   std::string error;
   ImageUseMap uses = collectImageUses(doc);
