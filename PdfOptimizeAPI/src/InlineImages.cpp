@@ -1,6 +1,7 @@
 #include "InlineImages.h"
 
-#include <qpdf/Buffer.hh>
+#include "walk/ContentOps.h"
+
 #include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -39,24 +40,11 @@ class LargestInlineImage : public QPDFObjectHandle::TokenFilter {
   size_t largest = 0;
 };
 
-std::string contentBytes(QPDFObjectHandle pageOrForm, bool isPage) {
-  std::string out;
-  auto append = [&](QPDFObjectHandle stream) {
-    if (!stream.isStream()) return;
-    auto data = stream.getStreamData(qpdf_dl_generalized);
-    out.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-    out += '\n';
-  };
-  if (!isPage) {
-    append(pageOrForm);
-  } else {
-    for (QPDFObjectHandle stream : QPDFPageObjectHelper(pageOrForm).getPageContents()) append(stream);
-  }
-  return out;
-}
-
 bool holdsLargeInlineImage(QPDFObjectHandle pageOrForm, bool isPage, size_t minBytes) {
-  if (!mayHoldInlineImage(contentBytes(pageOrForm, isPage), minBytes)) return false;
+  std::string bytes;
+  if (!walk::readContentBytes(isPage ? pageOrForm.getKey("/Contents") : pageOrForm, bytes) ||
+      !mayHoldInlineImage(bytes, minBytes))
+    return false;
   LargestInlineImage scan;
   Pl_Discard discard;
   QPDFPageObjectHelper helper(pageOrForm);

@@ -4,6 +4,7 @@
 #include "images/ImageClipping.h"
 
 #include "images/ImageDescription.h"
+#include "walk/ContentOps.h"
 #include "walk/ImageReach.h"
 
 #include <qpdf/Pl_Discard.hh>
@@ -140,30 +141,6 @@ class SiteReader : public QPDFObjectHandle::TokenFilter {
   bool m_bad = false;
 };
 
-// Decoded bytes of a content stream, or of a page's array of them joined by newlines as the
-// resolution walk reads them. False when any part cannot be decoded completely.
-bool readContent(QPDFObjectHandle contents, std::string& out) {
-  std::vector<QPDFObjectHandle> streams;
-  const bool array = contents.isArray();
-  if (array)
-    streams = contents.getArrayAsVector();
-  else if (contents.isStream())
-    streams.push_back(contents);
-  else
-    return contents.isNull();
-  for (auto& stream : streams) {
-    if (!stream.isStream()) continue;
-    Pl_String sink("content", nullptr, out);
-    bool attempted = false;
-    if (!stream.pipeStreamData(&sink, &attempted, 0, qpdf_dl_specialized, true)) return false;
-    auto filter = stream.getDict().getKey("/Filter");
-    bool filtered = filter.isName() || (filter.isArray() && filter.getArrayNItems() > 0);
-    if (filtered && !attempted) return false;
-    if (array) out += '\n';
-  }
-  return true;
-}
-
 std::optional<ParsedUnit> parseContent(const std::string& bytes) {
   ParsedUnit unit;
   SiteReader reader(unit);
@@ -269,7 +246,7 @@ class SiteWalker {
     if (it != m_unitIndex.end()) return it->second;
     std::string bytes;
     std::optional<ParsedUnit> parsed;
-    if (readContent(contents, bytes)) parsed = parseContent(bytes);
+    if (walk::readContentBytes(contents, bytes)) parsed = parseContent(bytes);
     if (!parsed) {
       m_failed = true;  // the resolution walk may have missed drawings in it
       parsed.emplace();
@@ -618,7 +595,7 @@ std::optional<ClipRewrite> prepareClipRewrite(QPDF& pdf, const ClipPlan& plan,
       std::string bytes;
       QPDFObjectHandle holder = unit.holder;
       QPDFObjectHandle contents = unit.pageContents ? holder.getKey("/Contents") : holder;
-      if (!readContent(contents, bytes) || bytes.size() != unit.length) return std::nullopt;
+      if (!walk::readContentBytes(contents, bytes) || bytes.size() != unit.length) return std::nullopt;
       std::string out;
       out.reserve(bytes.size() + changes.size() * 48);
       size_t at = 0;

@@ -202,11 +202,12 @@ class NameCollector : public QPDFObjectHandle::TokenFilter {
   std::set<std::string>& m_names;
 };
 
-// Decoded bytes of a content stream or an array of them (joined by newlines, as readers treat
-// them). False when any part cannot be decoded completely.
+}  // namespace
+
 bool readContentBytes(QPDFObjectHandle contents, std::string& out) {
   std::vector<QPDFObjectHandle> streams;
-  if (contents.isArray())
+  const bool array = contents.isArray();
+  if (array)
     streams = contents.getArrayAsVector();
   else if (contents.isStream())
     streams.push_back(contents);
@@ -220,10 +221,12 @@ bool readContentBytes(QPDFObjectHandle contents, std::string& out) {
     auto filter = stream.getDict().getKey("/Filter");
     bool filtered = filter.isName() || (filter.isArray() && filter.getArrayNItems() > 0);
     if (filtered && !attempted) return false;
-    out += '\n';
+    if (array) out += '\n';
   }
   return true;
 }
+
+namespace {
 
 bool tokenize(QPDFObjectHandle contents, QPDFObjectHandle::TokenFilter& filter) {
   std::string bytes;

@@ -47,6 +47,10 @@ std::shared_ptr<const ParsedContent> parseStreamContent(QPDFObjectHandle stream,
 // Same for a page's /Contents (a stream or an array of streams, read as one).
 std::shared_ptr<const ParsedContent> parsePageContent(QPDFObjectHandle page, bool withText);
 
+// Decoded bytes of a content stream, or of a page's array of them with a newline after each (as
+// readers join them). False when any part cannot be decoded completely.
+bool readContentBytes(QPDFObjectHandle contents, std::string& out);
+
 // Every name token a content stream holds, anywhere (operands, inline image dictionaries,
 // marked-content properties). ok is set false when the data could not be read completely, in
 // which case the set must not be trusted to be complete.
