@@ -4,6 +4,7 @@
 #include "images/ImageClipping.h"
 
 #include "images/ImageDescription.h"
+#include "walk/Appearances.h"
 #include "walk/ContentOps.h"
 #include "walk/ImageReach.h"
 
@@ -153,42 +154,14 @@ std::optional<ParsedUnit> parseContent(const std::string& bytes) {
   return unit;
 }
 
-// An axis-aligned box in some space; empty when x0 >= x1 or y0 >= y1.
-struct Box {
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool empty() const { return !(x0 < x1 && y0 < y1); }
-};
-
-bool boxFrom(QPDFObjectHandle array, Box& out) {
-  if (!array.isArray() || array.getArrayNItems() != 4) return false;
-  double v[4];
-  for (int i = 0; i < 4; ++i)
-    if (!array.getArrayItem(i).getValueAsNumber(v[i]) || !std::isfinite(v[i])) return false;
-  out = {std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
-  return true;
-}
+using walk::Box;
 
 // The size of an appearance's bounding box after its matrix, as the resolution walk takes it.
 bool appearanceHasArea(QPDFObjectHandle dict) {
   Box bbox;
-  if (!boxFrom(dict.getKey("/BBox"), bbox)) return false;
-  double m[6] = {1, 0, 0, 1, 0, 0};
-  auto matrix = dict.getKey("/Matrix");
-  if (matrix.isArray() && matrix.getArrayNItems() == 6) {
-    double v[6];
-    bool ok = true;
-    for (int i = 0; i < 6; ++i)
-      ok = ok && matrix.getArrayItem(i).getValueAsNumber(v[i]) && std::isfinite(v[i]);
-    if (ok) std::copy(v, v + 6, m);
-  }
-  double xs[4], ys[4];
-  const double cx[4] = {bbox.x0, bbox.x1, bbox.x0, bbox.x1}, cy[4] = {bbox.y0, bbox.y0, bbox.y1, bbox.y1};
-  for (int i = 0; i < 4; ++i) {
-    xs[i] = m[0] * cx[i] + m[2] * cy[i] + m[4];
-    ys[i] = m[1] * cx[i] + m[3] * cy[i] + m[5];
-  }
-  return *std::max_element(xs, xs + 4) - *std::min_element(xs, xs + 4) > 0 &&
-         *std::max_element(ys, ys + 4) - *std::min_element(ys, ys + 4) > 0;
+  if (!walk::boxFrom(dict.getKey("/BBox"), bbox)) return false;
+  Box shown = bbox.mapped(walk::matrixFrom(dict.getKey("/Matrix")));
+  return shown.x1 - shown.x0 > 0 && shown.y1 - shown.y0 > 0;
 }
 
 bool isImage(QPDFObjectHandle object) {
@@ -366,28 +339,10 @@ class SiteWalker {
   }
 
   void walkAnnotations(QPDFObjectHandle page, QPDFObjectHandle pageResources) {
-    auto annots = page.getKey("/Annots");
-    if (!annots.isArray()) return;
-    for (auto& annot : annots.getArrayAsVector()) {
-      if (!annot.isDictionary()) continue;
-      Box rect;
-      auto ap = annot.getKey("/AP");
-      if (!ap.isDictionary() || !boxFrom(annot.getKey("/Rect"), rect)) continue;
-      for (const char* which : {"/N", "/R", "/D"}) {
-        auto appearance = ap.getKey(which);
-        std::vector<QPDFObjectHandle> forms;
-        if (appearance.isStream()) {
-          forms.push_back(appearance);
-        } else if (appearance.isDictionary()) {
-          for (auto& [state, stream] : appearance.getDictAsMap()) forms.push_back(stream);
-        }
-        for (auto& form : forms) {
-          if (!form.isStream() || !appearanceHasArea(form.getDict())) continue;
-          walkForm(form, pageResources, false, 0);
-          if (m_failed) return;
-        }
-      }
-    }
+    walk::forEachAppearance(page, [&](const walk::Box&, QPDFObjectHandle form) {
+      if (appearanceHasArea(form.getDict())) walkForm(form, pageResources, false, 0);
+      return !m_failed;
+    });
   }
 
   QPDF& m_pdf;
