@@ -55,6 +55,51 @@ bool holdsLargeInlineImage(QPDFObjectHandle pageOrForm, bool isPage, size_t minB
   return scan.largest >= minBytes;
 }
 
+QPDFObjectHandle deviceSpaceFor(const std::string& name) {
+  if (name == "/G") return QPDFObjectHandle::newName("/DeviceGray");
+  if (name == "/RGB") return QPDFObjectHandle::newName("/DeviceRGB");
+  if (name == "/CMYK") return QPDFObjectHandle::newName("/DeviceCMYK");
+  return QPDFObjectHandle();
+}
+
+// qpdf writes an inline image's palette space as it stood: [/I /RGB ...] or a base named by the
+// resources. An image XObject needs the full names, and its base the space itself.
+void completeIndexedSpace(QPDFObjectHandle image, QPDFObjectHandle resources) {
+  QPDFObjectHandle dict = image.getDict();
+  QPDFObjectHandle space = dict.getKey("/ColorSpace");
+  if (!space.isArray() || space.getArrayNItems() != 4) return;
+  QPDFObjectHandle family = space.getArrayItem(0);
+  if (!family.isName() || (family.getName() != "/I" && family.getName() != "/Indexed")) return;
+  QPDFObjectHandle base = space.getArrayItem(1);
+  if (base.isName()) {
+    QPDFObjectHandle device = deviceSpaceFor(base.getName());
+    if (device.isInitialized()) {
+      base = device;
+    } else if (base.getName().rfind("/Device", 0) != 0 && resources.isDictionary()) {
+      QPDFObjectHandle named = resources.getKey("/ColorSpace");
+      if (named.isDictionary() && named.hasKey(base.getName())) base = named.getKey(base.getName());
+    }
+  }
+  QPDFObjectHandle complete = QPDFObjectHandle::newArray(
+      {QPDFObjectHandle::newName("/Indexed"), base, space.getArrayItem(2), space.getArrayItem(3)});
+  dict.replaceKey("/ColorSpace", complete);
+}
+
+std::set<QPDFObjGen> imagesOf(QPDFPageObjectHelper& helper) {
+  std::set<QPDFObjGen> images;
+  for (auto& [name, image] : helper.getImages()) images.insert(image.getObjGen());
+  return images;
+}
+
+// Moves the large inline images of one page or form into image XObjects of its resources.
+void externalize(QPDFPageObjectHelper helper, size_t minBytes) {
+  const std::set<QPDFObjGen> before = imagesOf(helper);
+  helper.externalizeInlineImages(minBytes, true);
+  QPDFObjectHandle resources = helper.getAttribute("/Resources", false);
+  for (auto& [name, image] : helper.getImages())
+    if (!before.count(image.getObjGen())) completeIndexedSpace(image, resources);
+}
+
 }  // namespace
 
 int externalizeLargeInlineImages(QPDF& pdf, size_t minBytes) {
@@ -63,7 +108,10 @@ int externalizeLargeInlineImages(QPDF& pdf, size_t minBytes) {
   for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
     try {
       if (holdsLargeInlineImage(page.getObjectHandle(), true, minBytes)) {
-        page.externalizeInlineImages(minBytes, true);
+        // The new images go into the page's resources, which must be there to take them.
+        if (!page.getAttribute("/Resources", false).isDictionary())
+          page.getObjectHandle().replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+        externalize(page, minBytes);
         ++rewritten;
       }
       page.forEachFormXObject(true, [&](QPDFObjectHandle& form, QPDFObjectHandle&, std::string const&) {
@@ -73,7 +121,7 @@ int externalizeLargeInlineImages(QPDF& pdf, size_t minBytes) {
           // resources that hide them.
           if (form.getDict().getKey("/Resources").isDictionary() &&
               holdsLargeInlineImage(form, false, minBytes)) {
-            QPDFPageObjectHelper(form).externalizeInlineImages(minBytes, true);
+            externalize(QPDFPageObjectHelper(form), minBytes);
             ++rewritten;
           }
         } catch (std::exception&) {

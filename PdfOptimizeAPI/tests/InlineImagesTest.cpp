@@ -75,6 +75,42 @@ TEST(InlineImages, LargeOnesBecomeXObjectsInPagesAndForms) {
   EXPECT_EQ(second.getKey("/Resources").getObjGen(), shared.getObjGen());
 }
 
+// An 8-bit palette image of side x side pixels with the given colour space entry.
+std::string inlinePaletteImage(int side, const std::string& space) {
+  std::string data;
+  for (int i = 0; i < side * side; ++i) data += static_cast<char>(i % 2);
+  return "q 72 0 0 72 100 100 cm BI /W " + std::to_string(side) + " /H " + std::to_string(side) +
+         " /BPC 8 /CS " + space + " ID " + data + " EI Q";
+}
+
+// What the new image XObjects must say for themselves: full names, and a palette's base as the
+// space the page's resources give it; and a page without resources gets some to hold the image.
+TEST(InlineImages, TheNewImagesNeedNothingOfTheContent) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string resources;  // "" for a page without /Resources
+    std::string space;      // the image's /ColorSpace afterwards
+  } cases[] = {
+      {"no resources", inlineGradient(100), "", "/DeviceGray"},
+      {"abbreviated palette", inlinePaletteImage(100, "[/I /RGB 1 <ff000000ff00>]"), "<< >>",
+       "[ /Indexed /DeviceRGB 1 <ff000000ff00> ]"},
+      {"palette on a named base", inlinePaletteImage(100, "[/I /Cs1 1 <ff00ff00>]"),
+       "<< /ColorSpace << /Cs1 [/CalGray << /WhitePoint [1 1 1] >>] >> >>",
+       "[ /Indexed [ /CalGray << /WhitePoint [ 1 1 1 ] >> ] 1 <ff00ff00> ]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdfBuilder b;
+    auto page = b.addPage(c.content, c.resources.empty() ? "<< >>" : c.resources);
+    if (c.resources.empty()) page.removeKey("/Resources");
+    ASSERT_EQ(externalizeLargeInlineImages(b.pdf(), 8192), 1);
+    auto images = QPDFPageObjectHelper(page).getImages();
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images.begin()->second.getDict().getKey("/ColorSpace").unparse(), c.space);
+  }
+}
+
 TEST(InlineImages, ALargeInlineImageIsDownsampledLikeAnXObject) {
   TempDir dir;
   PdfBuilder b;

@@ -105,7 +105,8 @@ struct PlannedImage {
   QPDFObjGen cropOwner;  // the image cropped together with this one (itself for an image)
   int plainWidth = 0;    // target size without the crop
   int plainHeight = 0;
-  bool thumbnail = false;
+  bool thumbnail = false;        // a page thumbnail no content draws
+  bool usedAsThumbnail = false;  // some page's thumbnail, drawn or not
 
   // Back to a plain plan, once the crop cannot be made.
   void dropCrop() {
@@ -242,10 +243,14 @@ std::vector<PlannedImage> planImages(QPDF& pdf, const Options& options, const Im
     }
   }
   // Page thumbnails keep their size: no content draws them, viewers show them as they are.
+  std::set<QPDFObjGen> thumbnails;
   for (QPDFObjectHandle page : pdf.getAllPages()) {
     QPDFObjectHandle thumb = page.getKey("/Thumb");
-    if (thumb.isStream() && thumb.isIndirect()) plan(thumb.getObjGen(), thumb, false, 0, 0, true);
+    if (!thumb.isStream() || !thumb.isIndirect()) continue;
+    thumbnails.insert(thumb.getObjGen());
+    plan(thumb.getObjGen(), thumb, false, 0, 0, true);
   }
+  for (PlannedImage& p : plans) p.usedAsThumbnail = thumbnails.count(p.object) > 0;
   // An image is cropped only together with every mask the plan crops with it.
   std::map<QPDFObjGen, size_t> members, expected;
   for (const PlannedImage& p : plans)
@@ -297,7 +302,7 @@ std::optional<ImageJob> readJob(QPDF& pdf, const PlannedImage& p, const Recompre
     job.crop = p.crop;
     job.thumbnail = p.thumbnail;
     // A thumbnail's colour space must stay gray, RGB or a palette of them.
-    if (p.thumbnail && settings.conversion == ColorConversion::Cmyk)
+    if (p.usedAsThumbnail && settings.conversion == ColorConversion::Cmyk)
       job.settings.conversion = ColorConversion::Keep;
     std::string raw = bufferToString(object.getRawStreamData());
     job.storedSize = raw.size();
@@ -359,7 +364,8 @@ size_t pixelEstimate(const PlannedImage& p) {
   size_t full = static_cast<size_t>(p.desc.width) * p.desc.height * comps;
   size_t target = static_cast<size_t>(p.targetWidth) * p.targetHeight * comps;
   if (p.targetWidth < p.desc.width) {
-    if (p.desc.encoding == StoredEncoding::Jpeg) return std::min(full, target * 4);
+    // A scaled decode keeps at least twice the target on each side: up to four times.
+    if (p.desc.encoding == StoredEncoding::Jpeg) return std::min(full, target * 16);
     if (p.desc.encoding == StoredEncoding::Samples && full > kStreamAbove) return target;
   }
   return full;

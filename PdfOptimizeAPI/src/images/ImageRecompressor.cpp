@@ -552,8 +552,10 @@ ImageRewrite recompressImage(ImageJob job) {
       }
       break;
     case StoredEncoding::Jpx:
-      exactJpx = isExactJpx(job.stored);
-      if (!mustOpen && !job.thumbnail && !exactJpx &&
+      // Without a /ColorSpace of the image's own, readers take the colours from the data (an ICC
+      // profile perhaps) and a new stream could not say the same: opened only for a conversion.
+      exactJpx = d.hasColorSpace && isExactJpx(job.stored);
+      if (!mustOpen && !exactJpx && !(job.thumbnail && d.hasColorSpace) &&
           !(!d.hasColorSpace && s.conversion != ColorConversion::Keep))
         return keptJpx(job, "kept as stored");
       break;

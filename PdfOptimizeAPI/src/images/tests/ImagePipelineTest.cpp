@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <lcms2.h>
@@ -598,6 +600,50 @@ TEST(ImagePipeline, CorpusThumbnailAndJpegTwoThousandMetadata) {
     PixelImage before = testpdf::render(input, 10), after = testpdf::render(output, 10);
     ASSERT_TRUE(before.valid() && after.valid());
     EXPECT_GE(lumaSsim(before, after), 0.9999);
+  }
+}
+
+// The lossless thumbnail's data drawn as an image: without a /ColorSpace of its own its colours
+// come from the data, which a new stream could not carry, so it stays as stored. And a thumbnail
+// that is drawn as well keeps a thumbnail's colour space under a conversion to CMYK.
+TEST(ImagePipeline, CorpusJpegTwoThousandColoursStayWhereTheyAre) {
+  const char* corpus = std::getenv("VINDORAX_CORPUS_DIR");
+  if (!corpus) GTEST_SKIP() << "no corpus";
+  const std::string input = std::string(corpus) + "/fc-balloon-jp2k.pdf";
+  for (bool drawThumbnail : {false, true}) {
+    SCOPED_TRACE(drawThumbnail ? "thumbnail drawn" : "copy without colour space");
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processFile(input.c_str());
+    QPDFPageObjectHelper page = QPDFPageDocumentHelper(pdf).getAllPages().at(0);
+    QPDFObjectHandle thumb = page.getObjectHandle().getKey("/Thumb");
+    QPDFObjectHandle drawn = thumb;
+    Options options;
+    if (drawThumbnail) {
+      thumb.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+      thumb.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+      options.colorConversion = ColorConversion::Cmyk;
+    } else {
+      drawn = pdf.newStream(rawData(thumb));
+      QPDFObjectHandle dict = drawn.getDict();
+      dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+      dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+      for (const char* key : {"/Width", "/Height", "/BitsPerComponent", "/Filter"})
+        dict.replaceKey(key, thumb.getDict().getKey(key));
+    }
+    const std::string before = rawData(drawn);
+    page.getObjectHandle().getKey("/Resources").getKey("/XObject").replaceKey("/Tn", drawn);
+    page.addPageContents(pdf.newStream("q 78 0 0 106 0 0 cm /Tn Do Q"), false);
+    ImageUseMap uses = collectImageUses(pdf);
+    ImagePipelineStats stats;
+    std::string error;
+    ASSERT_TRUE(optimizeImagesWithThreads(pdf, options, uses, &stats, &error, 2)) << error;
+    if (drawThumbnail) {
+      EXPECT_FALSE(thumb.getDict().getKey("/ColorSpace").isNameAndEquals("/DeviceCMYK"));
+    } else {
+      EXPECT_EQ(rawData(drawn), before);
+      EXPECT_FALSE(drawn.getDict().hasKey("/ColorSpace"));
+    }
   }
 }
 
