@@ -21,6 +21,27 @@ constexpr size_t kMaxArgs = 48;
 
 // --- Type 2 charstrings --------------------------------------------------------------------
 
+// The integer forms charstrings and dictionaries share (one to three bytes); false, writing
+// nothing, outside the 16-bit range.
+bool appendShortInteger(std::string& out, int64_t v) {
+  if (v >= -107 && v <= 107) {
+    out += char(v + 139);
+  } else if (v >= 108 && v <= 1131) {
+    out += char(((v - 108) >> 8) + 247);
+    out += char((v - 108) & 0xFF);
+  } else if (v >= -1131 && v <= -108) {
+    out += char(((-v - 108) >> 8) + 251);
+    out += char((-v - 108) & 0xFF);
+  } else if (v >= -32768 && v <= 32767) {
+    out += char(28);
+    out += char((v >> 8) & 0xFF);
+    out += char(v & 0xFF);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 int64_t fixed(double v) {
   return std::llround(v * 65536.0);
 }
@@ -30,25 +51,7 @@ class CharStringWriter {
   explicit CharStringWriter(std::string& out) : m_out(out) {}
 
   bool number(int64_t fixedValue) {
-    if (fixedValue % 65536 == 0) {
-      const int64_t v = fixedValue / 65536;
-      if (v >= -107 && v <= 107) {
-        m_out += char(v + 139);
-      } else if (v >= 108 && v <= 1131) {
-        m_out += char(((v - 108) >> 8) + 247);
-        m_out += char((v - 108) & 0xFF);
-      } else if (v >= -1131 && v <= -108) {
-        m_out += char(((-v - 108) >> 8) + 251);
-        m_out += char((-v - 108) & 0xFF);
-      } else if (v >= -32768 && v <= 32767) {
-        m_out += char(28);
-        m_out += char((v >> 8) & 0xFF);
-        m_out += char(v & 0xFF);
-      } else {
-        return fixedNumber(fixedValue);
-      }
-      return true;
-    }
+    if (fixedValue % 65536 == 0 && appendShortInteger(m_out, fixedValue / 65536)) return true;
     return fixedNumber(fixedValue);
   }
   void op(int code) {
@@ -261,21 +264,7 @@ class DictWriter {
     for (size_t i = 0; i < nibbles.size(); i += 2) m_out += char((nibbles[i] << 4) | nibbles[i + 1]);
   }
   void integer(long v) {
-    if (v >= -107 && v <= 107) {
-      m_out += char(v + 139);
-    } else if (v >= 108 && v <= 1131) {
-      m_out += char(((v - 108) >> 8) + 247);
-      m_out += char((v - 108) & 0xFF);
-    } else if (v >= -1131 && v <= -108) {
-      m_out += char(((-v - 108) >> 8) + 251);
-      m_out += char((-v - 108) & 0xFF);
-    } else if (v >= -32768 && v <= 32767) {
-      m_out += char(28);
-      m_out += char((v >> 8) & 0xFF);
-      m_out += char(v & 0xFF);
-    } else {
-      wide(v);
-    }
+    if (!appendShortInteger(m_out, v)) wide(v);
   }
   // Offsets take five bytes always, so the dictionary's size does not depend on them.
   void wide(long v) {

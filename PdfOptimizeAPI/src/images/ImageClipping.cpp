@@ -164,10 +164,6 @@ bool appearanceHasArea(QPDFObjectHandle dict) {
   return shown.x1 - shown.x0 > 0 && shown.y1 - shown.y0 > 0;
 }
 
-bool isImage(QPDFObjectHandle object) {
-  return object.isStream() && object.getDict().getKey("/Subtype").isNameAndEquals("/Image");
-}
-
 }  // namespace
 
 // A content stream (or a page's array of them) with the `Do` operators that draw images, and the
@@ -254,7 +250,7 @@ class SiteWalker {
       switch (op.kind) {
         case ContentOp::Do: {
           QPDFObjectHandle xobject = lookup(resources, "/XObject", op.name);
-          const bool image = isImage(xobject) && xobject.getObjGen().isIndirect();
+          const bool image = isImageStream(xobject) && xobject.getObjGen().isIndirect();
           note(unitIndex, op.name, image ? xobject.getObjGen() : QPDFObjGen());
           if (image) {
             const DoSite& site = m_sites.units[unitIndex].sites[op.site];
@@ -457,7 +453,7 @@ ClipPlan planImageClipping(QPDF& pdf, const ImageUseMap& uses) {
     std::set<QPDFObjGen> elsewhere;
     for (const auto& [og, use] : uses) {
       QPDFObjectHandle object = pdf.getObject(og);
-      if (!isImage(object)) continue;
+      if (!isImageStream(object)) continue;
       auto dict = object.getDict();
       for (const char* key : {"/SMask", "/Mask"}) {
         auto mask = dict.getKey(key);
@@ -479,7 +475,7 @@ ClipPlan planImageClipping(QPDF& pdf, const ImageUseMap& uses) {
       // Both walks must have seen exactly the same drawings.
       if (found == drawings.end() || found->second != use.drawings.size()) continue;
       QPDFObjectHandle object = pdf.getObject(og);
-      if (!isImage(object)) continue;
+      if (!isImageStream(object)) continue;
       QPDFObjectHandle dict = object.getDict();
       // Entries that tie the image to positions or other images the crop would not carry along.
       if (hasAny(dict, {"/Alternates", "/OPI", "/Measure", "/PtData"})) continue;

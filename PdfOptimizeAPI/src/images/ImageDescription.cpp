@@ -309,6 +309,10 @@ ColorSpaceInfo describeColorSpace(QPDFObjectHandle space) {
   }
 }
 
+bool isImageStream(QPDFObjectHandle object) {
+  return object.isStream() && object.getDict().getKey("/Subtype").isNameAndEquals("/Image");
+}
+
 ImageDescription describeImage(QPDFObjectHandle image) {
   ImageDescription d;
   try {

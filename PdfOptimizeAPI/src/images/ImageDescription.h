@@ -94,6 +94,9 @@ struct ImageDescription {
   bool hasNonDefaultDecode() const;
 };
 
+// Whether the object is an image XObject stream (/Subtype /Image).
+bool isImageStream(QPDFObjectHandle object);
+
 // Reads the dictionary (and the small streams it refers to: ICC profile, palette) of an image
 // XObject. Never throws; problems leave the description unsupported.
 ImageDescription describeImage(QPDFObjectHandle image);

@@ -185,12 +185,6 @@ RecompressSettings settingsFrom(const Options& o) {
   return s;
 }
 
-bool isImageStream(QPDFObjectHandle object) {
-  if (!object.isStream()) return false;
-  QPDFObjectHandle subtype = object.getDict().getKey("/Subtype");
-  return subtype.isName() && subtype.getName() == "/Image";
-}
-
 std::vector<PlannedImage> planImages(QPDF& pdf, const Options& options, const ImageUseMap& uses,
                                      const ClipPlan& clip) {
   std::vector<PlannedImage> plans;
