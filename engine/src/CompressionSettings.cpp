@@ -150,14 +150,15 @@ std::optional<DateHandling> CompressionSettings::dateHandling(const ProfileDicti
   return DateHandling{*both, *modification};
 }
 
-CompressionSettings::ReadResult CompressionSettings::fromProfile(const ProfileDictionary& profile) {
+platform::Result<CompressionSettings> CompressionSettings::fromProfile(const ProfileDictionary& profile) {
   const auto quality = profilevalue::number(profile.value(QStringLiteral("imageQuality")));
   if (!quality)
-    return {std::nullopt, QStringLiteral("The compression profile has no numeric value for imageQuality.")};
+    return platform::Result<CompressionSettings>::failure(
+        QStringLiteral("The compression profile has no numeric value for imageQuality."));
   const auto resolution = profilevalue::number(profile.value(QStringLiteral("imageResolution")));
   if (!resolution)
-    return {std::nullopt,
-            QStringLiteral("The compression profile has no numeric value for imageResolution.")};
+    return platform::Result<CompressionSettings>::failure(
+        QStringLiteral("The compression profile has no numeric value for imageResolution."));
 
   CompressionSettings s;
   // Percent as a 32-bit float, truncated toward zero; values beyond the integer range are clamped.
@@ -200,7 +201,7 @@ CompressionSettings::ReadResult CompressionSettings::fromProfile(const ProfileDi
     if (flag(profile, b.key, b.setByDefault)) s.stripMask |= b.bit;
   }
   s.removeAllImages = flag(profile, "removeAllImages", false);
-  return {std::move(s), QString()};
+  return platform::Result<CompressionSettings>::success(std::move(s));
 }
 
 }  // namespace engine

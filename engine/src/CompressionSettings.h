@@ -3,6 +3,8 @@
 
 #include "engine/PDFCompressor.h"
 
+#include <platform/Result.h>
+
 #include <QByteArray>
 #include <QString>
 
@@ -38,18 +40,12 @@ struct CompressionSettings {
   uint32_t stripMask = 0;
   bool removeAllImages = false;
 
-  struct ReadResult;
   // Reads a non-empty profile. Unknown keys are ignored; a value of the wrong type counts as
   // missing. Only a missing or non-numeric imageQuality or imageResolution is an error.
-  static ReadResult fromProfile(const ProfileDictionary& profile);
+  static platform::Result<CompressionSettings> fromProfile(const ProfileDictionary& profile);
 
   // The date keys alone (an empty profile has none).
   static std::optional<DateHandling> dateHandling(const ProfileDictionary& profile);
-};
-
-struct CompressionSettings::ReadResult {
-  std::optional<CompressionSettings> settings;
-  QString error;  // why the profile cannot be used, when settings is empty
 };
 
 // The typed reads of profile values: a boolean reads as 0 or 1 where a number is asked for, a

@@ -30,14 +30,14 @@ bool flushToDisk(const QString& path) {
   return ok;
 }
 
-platform::FileResult copyContent(const QString& source, const QString& target) {
+platform::Result<> copyContent(const QString& source, const QString& target) {
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly))
-    return platform::FileResult::failure(
+    return platform::Result<>::failure(
         QStringLiteral("The file %1 could not be read: %2").arg(source, in.errorString()));
   QFile out(target);
   if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-    return platform::FileResult::failure(
+    return platform::Result<>::failure(
         QStringLiteral("The file %1 could not be created: %2").arg(target, out.errorString()));
   QByteArray buffer(1 << 20, Qt::Uninitialized);
   while (true) {
@@ -46,7 +46,7 @@ platform::FileResult copyContent(const QString& source, const QString& target) {
       const QString reason = n < 0 ? in.errorString() : out.errorString();
       out.close();
       QFile::remove(target);
-      return platform::FileResult::failure(
+      return platform::Result<>::failure(
           QStringLiteral("The file %1 could not be copied to %2: %3").arg(source, target, reason));
     }
     if (n == 0) break;
@@ -54,13 +54,13 @@ platform::FileResult copyContent(const QString& source, const QString& target) {
   if (!out.flush()) {
     out.close();
     QFile::remove(target);
-    return platform::FileResult::failure(
+    return platform::Result<>::failure(
         QStringLiteral("The file %1 could not be written: %2").arg(target, out.errorString()));
   }
   out.close();
   const QDateTime modified = QFileInfo(source).lastModified();
   if (modified.isValid()) platform::setModificationDate(target, modified);
-  return platform::FileResult::success();
+  return platform::Result<>::success();
 }
 
 }  // namespace
@@ -84,7 +84,7 @@ QString nextFreeName(const QString& destination) {
   return QString();
 }
 
-platform::FileResult stageBeside(const QString& source, const QString& destination, QString* stagedPath) {
+platform::Result<> stageBeside(const QString& source, const QString& destination, QString* stagedPath) {
   const QString folder = QFileInfo(destination).absolutePath();
   const QString staged =
       QDir(folder).filePath(QStringLiteral(".vindorax-") +
@@ -92,50 +92,50 @@ platform::FileResult stageBeside(const QString& source, const QString& destinati
   if (::rename(QFile::encodeName(source).constData(), QFile::encodeName(staged).constData()) != 0) {
     const int error = errno;
     if (error != EXDEV)
-      return platform::FileResult::failure(
+      return platform::Result<>::failure(
           systemError(QStringLiteral("The file could not be moved to %1").arg(folder), error));
-    const platform::FileResult copied = copyContent(source, staged);
+    const platform::Result<> copied = copyContent(source, staged);
     if (!copied) return copied;
     QFile::remove(source);
   }
   if (!flushToDisk(staged)) {
     const int error = errno;
     QFile::remove(staged);
-    return platform::FileResult::failure(
+    return platform::Result<>::failure(
         systemError(QStringLiteral("The file %1 could not be written").arg(staged), error));
   }
   *stagedPath = staged;
-  return platform::FileResult::success();
+  return platform::Result<>::success();
 }
 
-platform::FileResult renameIntoPlace(const QString& staged, const QString& destination, Existing existing,
-                                     bool* alreadyExists) {
+platform::Result<> renameIntoPlace(const QString& staged, const QString& destination, Existing existing,
+                                   bool* alreadyExists) {
   if (alreadyExists) *alreadyExists = false;
   const QByteArray from = QFile::encodeName(staged);
   const QByteArray to = QFile::encodeName(destination);
   if (existing == Existing::MustBeAbsent) {
 #ifdef RENAME_NOREPLACE
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-      return platform::FileResult::success();
+      return platform::Result<>::success();
     const int error = errno;
     if (error == EEXIST) {
       if (alreadyExists) *alreadyExists = true;
-      return platform::FileResult::failure(QStringLiteral("A file already exists at %1.").arg(destination));
+      return platform::Result<>::failure(QStringLiteral("A file already exists at %1.").arg(destination));
     }
     // File systems without the flag fall through to the checked rename below.
     if (error != EINVAL && error != ENOSYS && error != ENOTSUP)
-      return platform::FileResult::failure(
+      return platform::Result<>::failure(
           systemError(QStringLiteral("The file could not be moved to %1").arg(destination), error));
 #endif
     if (pathExists(destination)) {
       if (alreadyExists) *alreadyExists = true;
-      return platform::FileResult::failure(QStringLiteral("A file already exists at %1.").arg(destination));
+      return platform::Result<>::failure(QStringLiteral("A file already exists at %1.").arg(destination));
     }
   }
   if (::rename(from.constData(), to.constData()) != 0)
-    return platform::FileResult::failure(
+    return platform::Result<>::failure(
         systemError(QStringLiteral("The file could not be moved to %1").arg(destination), errno));
-  return platform::FileResult::success();
+  return platform::Result<>::success();
 }
 
 void discard(const QString& path) {

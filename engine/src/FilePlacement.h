@@ -18,7 +18,7 @@ QString nextFreeName(const QString& destination);
 // Moves source to a new hidden file in destination's folder and flushes it to disk. On the same
 // file system this is a rename; otherwise the content is copied (keeping the modification date)
 // and source removed. stagedPath receives the new file's path.
-platform::FileResult stageBeside(const QString& source, const QString& destination, QString* stagedPath);
+platform::Result<> stageBeside(const QString& source, const QString& destination, QString* stagedPath);
 
 enum class Existing {
   MustBeAbsent,  // fails with alreadyExists set when something is at the destination
@@ -26,8 +26,8 @@ enum class Existing {
 };
 
 // Renames a staged file to destination. alreadyExists (optional) tells a refused MustBeAbsent.
-platform::FileResult renameIntoPlace(const QString& staged, const QString& destination, Existing existing,
-                                     bool* alreadyExists = nullptr);
+platform::Result<> renameIntoPlace(const QString& staged, const QString& destination, Existing existing,
+                                   bool* alreadyExists = nullptr);
 
 // Removes a file if present; failures are ignored (used for files nobody needs any more).
 void discard(const QString& path);

@@ -197,10 +197,8 @@ void addImagePage(QPDF& pdf, const EncodedPage& encoded) {
   QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
 }
 
-BitmapConversionResult failure(const QString& message) {
-  BitmapConversionResult result;
-  result.error = message;
-  return result;
+platform::Result<BitmapDocument> failure(const QString& message) {
+  return platform::Result<BitmapDocument>::failure(message);
 }
 
 }  // namespace
@@ -210,10 +208,9 @@ PDFBitmapConversion& PDFBitmapConversion::shared() {
   return instance;
 }
 
-BitmapConversionResult PDFBitmapConversion::convertToBitmapDocument(const QString& inputPath,
-                                                                    const QString& password, int resolution,
-                                                                    const QString& outputPath,
-                                                                    const BitmapOptions& options) const {
+platform::Result<BitmapDocument> PDFBitmapConversion::convertToBitmapDocument(
+    const QString& inputPath, const QString& password, int resolution, const QString& outputPath,
+    const BitmapOptions& options) const {
   if (resolution < 1) return failure(QStringLiteral("The resolution must be at least 1 dpi."));
   std::unique_ptr<poppler::document> first = openDocument(inputPath, password);
   if (!first)
@@ -249,7 +246,7 @@ BitmapConversionResult PDFBitmapConversion::convertToBitmapDocument(const QStrin
     for (std::thread& helper : helpers) helper.join();
   }
 
-  BitmapConversionResult result;
+  BitmapDocument result;
   QString staged;
   try {
     QPDF pdf;
@@ -286,7 +283,7 @@ BitmapConversionResult PDFBitmapConversion::convertToBitmapDocument(const QStrin
         writer.setObjectStreamMode(qpdf_o_generate);
         writer.write();
       }
-      const platform::FileResult placed =
+      const platform::Result<> placed =
           placement::renameIntoPlace(staged, outputPath, placement::Existing::Replace);
       if (!placed) {
         placement::discard(staged);
@@ -298,8 +295,7 @@ BitmapConversionResult PDFBitmapConversion::convertToBitmapDocument(const QStrin
     return failure(
         QStringLiteral("The bitmap document could not be written: %1").arg(QString::fromUtf8(e.what())));
   }
-  result.ok = true;
-  return result;
+  return platform::Result<BitmapDocument>::success(std::move(result));
 }
 
 }  // namespace engine

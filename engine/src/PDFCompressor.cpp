@@ -139,7 +139,7 @@ void applyFileDates(const EngineOutput& out, const Job& job, const DateHandling&
     modification = now;
   }
   if (modification.isValid()) {
-    const platform::FileResult result = platform::setModificationDate(job.outputPath, modification);
+    const platform::Result<> result = platform::setModificationDate(job.outputPath, modification);
     if (!result) {
       platform::log(QStringLiteral("ERROR: #65eO9ztfu - ") + result.error);
       out.print(QStringLiteral("ERROR: #5eO9Zfuer - errorMessage: ") + result.error);
@@ -164,15 +164,15 @@ std::optional<EngineError> runJob(const EngineOutput& out, const Job& job) {
 
   std::optional<CompressionSettings> settings;
   if (!job.profile.isEmpty()) {
-    CompressionSettings::ReadResult read = CompressionSettings::fromProfile(job.profile);
-    if (!read.settings) {
+    platform::Result<CompressionSettings> read = CompressionSettings::fromProfile(job.profile);
+    if (!read) {
       platform::log(QStringLiteral("ERROR: ") + read.error + QStringLiteral(" - uncompressedFilePath: ") +
                     job.inputPath);
       out.print(QStringLiteral("ERROR: ") + read.error + QStringLiteral(" - uncompressedFilePath: ") +
                 job.inputPath);
       return libraryError(read.error);
     }
-    settings = std::move(read.settings);
+    settings = std::move(read.value);
   }
 
   if (!PdfOptimizeOpenA(object.get(), utf8(job.inputPath).constData(), utf8(job.openPassword).constData())) {
@@ -277,7 +277,7 @@ std::optional<EngineError> placeResult(const EngineOutput& out, BatchRecord& rec
   out.printVerbose(QStringLiteral("Saving compressed file to ") + record.destinationPath +
                    QStringLiteral("."));
   QString staged;
-  const platform::FileResult stagedResult =
+  const platform::Result<> stagedResult =
       placement::stageBeside(record.temporaryOutputPath, record.destinationPath, &staged);
   if (!stagedResult) {
     return fileFailure(out, record, stagedResult.error);
@@ -286,7 +286,7 @@ std::optional<EngineError> placeResult(const EngineOutput& out, BatchRecord& rec
 
   // The tags go onto the new file before it takes its place, so a failure leaves the old file.
   out.printVerbose(QStringLiteral("Applying file tags."));
-  const platform::FileResult tagged = platform::writeTags(staged, record.tags);
+  const platform::Result<> tagged = platform::writeTags(staged, record.tags);
   if (!tagged) {
     placement::discard(staged);
     return fileFailure(out, record, tagged.error);
@@ -295,7 +295,7 @@ std::optional<EngineError> placeResult(const EngineOutput& out, BatchRecord& rec
   placement::Existing existing = placement::Existing::MustBeAbsent;
   bool trashedOld = false;
   if (replacing && record.moveToTrash) {
-    const platform::FileResult trashed = platform::moveToTrash(record.destinationPath);
+    const platform::Result<> trashed = platform::moveToTrash(record.destinationPath);
     if (!trashed) {
       // The old file stays where it is: it is never removed because the Trash refused it.
       const QString description = QStringLiteral(
@@ -316,7 +316,7 @@ std::optional<EngineError> placeResult(const EngineOutput& out, BatchRecord& rec
 
   while (true) {
     bool alreadyExists = false;
-    const platform::FileResult moved =
+    const platform::Result<> moved =
         placement::renameIntoPlace(staged, record.destinationPath, existing, &alreadyExists);
     if (moved) break;
     // Another program made a file under the chosen name meanwhile: take the next free one.
@@ -539,7 +539,7 @@ void PDFCompressor::batchCompress(const QStringList& inputPaths, const QString& 
     const QDateTime creationDate = input.birthTime();
     const QDateTime modificationDate = input.lastModified();
     record.inputSize = static_cast<double>(input.size());
-    const platform::FileResult tags = platform::readTags(record.inputPath, &record.tags);
+    const platform::Result<> tags = platform::readTags(record.inputPath, &record.tags);
     if (!tags) {
       out->print(QStringLiteral("ERROR: 3fiuhI§22 - ") + tags.error);
       batch->complete(libraryError(tags.error));

@@ -20,7 +20,6 @@
 #include <cstring>
 #include <memory>
 
-using engine::BitmapConversionResult;
 using engine::BitmapEncoding;
 using engine::BitmapOptions;
 using engine::PDFBitmapConversion;
@@ -91,12 +90,11 @@ TEST_P(BitmapSizeTest, PageKeepsItsSizeAndPixelsFollowTheResolution) {
   const SizeCase& c = GetParam();
   const QString input = fixture(
       {{c.pageSize, c.rotate, "1 0 0"}, {c.pageSize, c.rotate, "0 1 0"}, {c.pageSize, c.rotate, "0 0 1"}});
-  const BitmapConversionResult r =
-      PDFBitmapConversion::shared().convertToBitmapDocument(input, QString(), c.resolution);
+  const auto r = PDFBitmapConversion::shared().convertToBitmapDocument(input, QString(), c.resolution);
   ASSERT_TRUE(r.ok) << qPrintable(r.error);
-  EXPECT_EQ(r.pageCount, 3);
-  EXPECT_TRUE(r.failedPages.isEmpty());
-  const PdfFacts facts = readPdfFacts(r.document);
+  EXPECT_EQ(r.value.pageCount, 3);
+  EXPECT_TRUE(r.value.failedPages.isEmpty());
+  const PdfFacts facts = readPdfFacts(r.value.document);
   ASSERT_EQ(facts.pageCount, 3);
   for (const PdfPageFacts& page : facts.pages) {
     EXPECT_EQ(page.imageWidth, c.pixelWidth);
@@ -105,7 +103,7 @@ TEST_P(BitmapSizeTest, PageKeepsItsSizeAndPixelsFollowTheResolution) {
     EXPECT_NEAR(page.mediaHeight, c.pointHeight, 0.001);
     EXPECT_EQ(page.imageFilter, QStringLiteral("/DCTDecode"));
   }
-  const QList<Rgb> colours = centreColours(r.document);
+  const QList<Rgb> colours = centreColours(r.value.document);
   ASSERT_EQ(colours.size(), 3);
   EXPECT_TRUE(near(colours[0], {255, 0, 0}));
   EXPECT_TRUE(near(colours[1], {0, 255, 0}));
@@ -129,29 +127,28 @@ TEST_F(BitmapTest, ManyPagesOnFewWorkersKeepTheirOrder) {
   BitmapOptions options;
   options.encoding = BitmapEncoding::Flate;
   options.maxThreads = 4;
-  const BitmapConversionResult r = PDFBitmapConversion::shared().convertToBitmapDocument(
-      fixture(pages), QString(), 36, QString(), options);
+  const auto r = PDFBitmapConversion::shared().convertToBitmapDocument(fixture(pages), QString(), 36,
+                                                                       QString(), options);
   ASSERT_TRUE(r.ok) << qPrintable(r.error);
-  const QList<Rgb> colours = centreColours(r.document);
+  const QList<Rgb> colours = centreColours(r.value.document);
   ASSERT_EQ(colours.size(), 12);
   for (int i = 0; i < 12; ++i) {
     const int level =
         static_cast<int>(std::lround(255.0 * std::stod(QByteArray::number(i / 11.0, 'f', 3).toStdString())));
     EXPECT_TRUE(near(colours[i], {level, level, level}, 2)) << "page " << i;
   }
-  EXPECT_EQ(readPdfFacts(r.document).pages.first().imageFilter, QStringLiteral("/FlateDecode"));
+  EXPECT_EQ(readPdfFacts(r.value.document).pages.first().imageFilter, QStringLiteral("/FlateDecode"));
 }
 
 TEST_F(BitmapTest, APageThatCannotBeRenderedIsLeftOutAndTheRestKeepOrder) {
   // The middle page would need a bitmap of 120000 pixels a side at 600 dpi.
   const QString input =
       fixture({{{72, 72}, 0, "1 0 0"}, {{14400, 14400}, 0, "0 1 0"}, {{72, 72}, 0, "0 0 1"}});
-  const BitmapConversionResult r =
-      PDFBitmapConversion::shared().convertToBitmapDocument(input, QString(), 600);
+  const auto r = PDFBitmapConversion::shared().convertToBitmapDocument(input, QString(), 600);
   ASSERT_TRUE(r.ok) << qPrintable(r.error);
-  EXPECT_EQ(r.pageCount, 2);
-  EXPECT_EQ(r.failedPages, QList<int>{1});
-  const QList<Rgb> colours = centreColours(r.document);
+  EXPECT_EQ(r.value.pageCount, 2);
+  EXPECT_EQ(r.value.failedPages, QList<int>{1});
+  const QList<Rgb> colours = centreColours(r.value.document);
   ASSERT_EQ(colours.size(), 2);
   EXPECT_TRUE(near(colours[0], {255, 0, 0}));
   EXPECT_TRUE(near(colours[1], {0, 0, 255}));
@@ -160,10 +157,10 @@ TEST_F(BitmapTest, APageThatCannotBeRenderedIsLeftOutAndTheRestKeepOrder) {
 TEST_F(BitmapTest, WritesTheOutputFileReplacingAnOldOne) {
   const QString output = path("result.pdf");
   ASSERT_TRUE(writeFile(output, "old"));
-  const BitmapConversionResult r =
+  const auto r =
       PDFBitmapConversion::shared().convertToBitmapDocument(fixture({{}, {}}), QString(), 50, output);
   ASSERT_TRUE(r.ok) << qPrintable(r.error);
-  EXPECT_TRUE(r.document.isEmpty());
+  EXPECT_TRUE(r.value.document.isEmpty());
   EXPECT_EQ(readPdfFacts(output).pageCount, 2);
   EXPECT_TRUE(
       QDir(m_dir.path()).entryList({QStringLiteral(".vindorax-*")}, QDir::Hidden | QDir::Files).isEmpty());
@@ -173,10 +170,9 @@ TEST_F(BitmapTest, PasswordOpensAnEncryptedInput) {
   const QString input = fixture({{{100, 100}, 0, "1 0 0"}}, {QStringLiteral("secret")});
   EXPECT_FALSE(PDFBitmapConversion::shared().convertToBitmapDocument(input, QString(), 72).ok);
   EXPECT_FALSE(PDFBitmapConversion::shared().convertToBitmapDocument(input, QStringLiteral("wrong"), 72).ok);
-  const BitmapConversionResult r =
-      PDFBitmapConversion::shared().convertToBitmapDocument(input, QStringLiteral("secret"), 72);
+  const auto r = PDFBitmapConversion::shared().convertToBitmapDocument(input, QStringLiteral("secret"), 72);
   ASSERT_TRUE(r.ok) << qPrintable(r.error);
-  EXPECT_EQ(r.pageCount, 1);
+  EXPECT_EQ(r.value.pageCount, 1);
 }
 
 TEST_F(BitmapTest, BadInputFailsWithoutOutput) {
@@ -187,7 +183,7 @@ TEST_F(BitmapTest, BadInputFailsWithoutOutput) {
     int resolution;
   };
   for (const Case& c : {Case{path("missing.pdf"), 72}, Case{path("text.pdf"), 72}, Case{fixture({{}}), 0}}) {
-    const BitmapConversionResult r =
+    const auto r =
         PDFBitmapConversion::shared().convertToBitmapDocument(c.input, QString(), c.resolution, output);
     EXPECT_FALSE(r.ok) << qPrintable(c.input);
     EXPECT_FALSE(r.error.isEmpty());

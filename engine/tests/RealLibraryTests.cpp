@@ -229,8 +229,7 @@ TEST_F(RealLibraryTest, BitmapConversionOfACorpusFile) {
   const QString input = copyOf(QStringLiteral("pdfjs-tracemonkey.pdf"));
   if (input.isEmpty()) GTEST_SKIP() << "corpus file missing";
   const QString output = path("bitmap.pdf");
-  const engine::BitmapConversionResult r =
-      engine::PDFBitmapConversion::shared().convertToBitmapDocument(input, QString(), 72, output);
+  const auto r = engine::PDFBitmapConversion::shared().convertToBitmapDocument(input, QString(), 72, output);
   ASSERT_TRUE(r.ok) << qPrintable(r.error);
   const PdfFacts in = readPdfFacts(input);
   const PdfFacts out = readPdfFacts(output);

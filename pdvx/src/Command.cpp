@@ -221,7 +221,7 @@ ExitStatus Command::compressInputs(const QStringList& inputPaths) {
                                             [](const QString& a) { return a.contains(kProfileExtension); });
   if (profileArgument != m_arguments.cend()) {
     const QString profilePath = resolved(*profileArgument);
-    const platform::PropertyListResult read = platform::PropertyList::readFile(profilePath);
+    const platform::Result<QVariant> read = platform::PropertyList::readFile(profilePath);
     if (!read.ok) {
       m_out(QStringLiteral("ERROR: Failed to read profile at ") + *profileArgument + QStringLiteral(". ") +
             read.error);

@@ -51,7 +51,7 @@ StatisticsFile::Result StatisticsFile::add(qint64 originalSize, qint64 compresse
   QVariantMap dictionary;
   const bool existed = QFileInfo::exists(m_path) || QFileInfo(m_path).isSymLink();
   if (existed) {
-    const platform::PropertyListResult read = platform::PropertyList::readFile(m_path);
+    const platform::Result<QVariant> read = platform::PropertyList::readFile(m_path);
     if (read.ok && read.value.typeId() == QMetaType::QVariantMap) {
       dictionary = read.value.toMap();
     } else {

@@ -64,7 +64,7 @@ TEST_P(StatisticsFileUpdate, AddsToWhatIsThere) {
   EXPECT_TRUE(result.recorded) << result.error.toStdString();
   EXPECT_TRUE(result.error.isEmpty());
 
-  const platform::PropertyListResult read = platform::PropertyList::readFile(path);
+  const platform::Result<QVariant> read = platform::PropertyList::readFile(path);
   ASSERT_TRUE(read.ok) << read.error.toStdString();
   const QVariantMap totals = read.value.toMap();
   EXPECT_EQ(totals.value(kOriginal).typeId(), QMetaType::LongLong);

@@ -26,8 +26,8 @@ QString errnoText(int error) {
   return QString::fromLocal8Bit(std::strerror(error));
 }
 
-FileResult errnoFailure(const QString& what, const QString& path, int error) {
-  return FileResult::failure(what + QStringLiteral(" \"") + path + QStringLiteral("\": ") + errnoText(error));
+Result<> errnoFailure(const QString& what, const QString& path, int error) {
+  return Result<>::failure(what + QStringLiteral(" \"") + path + QStringLiteral("\": ") + errnoText(error));
 }
 
 // File systems without user attributes (and some FUSE mounts) answer one of these.
@@ -158,19 +158,19 @@ std::optional<TrashFolder> trashFolderFor(const QString& absolute, dev_t device)
 
 }  // namespace
 
-FileResult moveToTrash(const QString& path, QString* trashedPath) {
+Result<> moveToTrash(const QString& path, QString* trashedPath) {
   if (trashedPath) trashedPath->clear();
   const QString what = QStringLiteral("Could not move \"") + path + QStringLiteral("\" to the Trash: ");
   const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
   const QByteArray nativeItem = QFile::encodeName(absolute);
   struct stat item;
-  if (::lstat(nativeItem.constData(), &item) != 0) return FileResult::failure(what + errnoText(errno));
+  if (::lstat(nativeItem.constData(), &item) != 0) return Result<>::failure(what + errnoText(errno));
   if (absolute == QStringLiteral("/"))
-    return FileResult::failure(what + QStringLiteral("the root folder cannot be trashed"));
+    return Result<>::failure(what + QStringLiteral("the root folder cannot be trashed"));
 
   const std::optional<TrashFolder> trash = trashFolderFor(absolute, item.st_dev);
   if (!trash)
-    return FileResult::failure(what + QStringLiteral("there is no usable Trash on the volume of the file"));
+    return Result<>::failure(what + QStringLiteral("there is no usable Trash on the volume of the file"));
 
   // The info file is made first with O_EXCL: it reserves the name in the Trash.
   const QString infoText = QStringLiteral("[Trash Info]\nPath=") +
@@ -192,7 +192,7 @@ FileResult moveToTrash(const QString& path, QString* trashedPath) {
     const int infoFd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (infoFd < 0) {
       if (errno == EEXIST) continue;
-      return FileResult::failure(what + errnoText(errno));
+      return Result<>::failure(what + errnoText(errno));
     }
     const QByteArray infoBytes = infoText.toUtf8();
     const bool written = writeAll(infoFd, infoBytes.constData(), static_cast<size_t>(infoBytes.size()));
@@ -200,7 +200,7 @@ FileResult moveToTrash(const QString& path, QString* trashedPath) {
     ::close(infoFd);
     if (!written) {
       ::unlink(infoPath.constData());
-      return FileResult::failure(what + errnoText(writeError));
+      return Result<>::failure(what + errnoText(writeError));
     }
     const QString target = trash->root + QStringLiteral("/files/") + name;
     const QByteArray nativeTarget = QFile::encodeName(target);
@@ -208,15 +208,15 @@ FileResult moveToTrash(const QString& path, QString* trashedPath) {
     if (const int error = renameNoReplace(nativeItem.constData(), nativeTarget.constData())) {
       ::unlink(infoPath.constData());
       if (error == EEXIST) continue;  // a stray entry in files/ without its info file
-      return FileResult::failure(what + errnoText(error));
+      return Result<>::failure(what + errnoText(error));
     }
     if (trashedPath) *trashedPath = target;
-    return FileResult::success();
+    return Result<>::success();
   }
-  return FileResult::failure(what + QStringLiteral("too many items of that name in the Trash"));
+  return Result<>::failure(what + QStringLiteral("too many items of that name in the Trash"));
 }
 
-FileResult readTags(const QString& path, QStringList* tags) {
+Result<> readTags(const QString& path, QStringList* tags) {
   QStringList ignored;
   if (!tags) tags = &ignored;
   tags->clear();
@@ -229,7 +229,7 @@ FileResult readTags(const QString& path, QStringList* tags) {
   for (;;) {
     const ssize_t size = ::getxattr(native.constData(), kTagsAttribute, nullptr, 0);
     if (size < 0) {
-      if (errno == ENODATA || meansNoAttributeSupport(errno)) return FileResult::success();
+      if (errno == ENODATA || meansNoAttributeSupport(errno)) return Result<>::success();
       return errnoFailure(QStringLiteral("Could not read the tags of"), path, errno);
     }
     value.resize(static_cast<qsizetype>(size));
@@ -240,7 +240,7 @@ FileResult readTags(const QString& path, QStringList* tags) {
       break;
     }
     if (errno != ERANGE) {  // ERANGE: the attribute grew between the two calls
-      if (errno == ENODATA) return FileResult::success();
+      if (errno == ENODATA) return Result<>::success();
       return errnoFailure(QStringLiteral("Could not read the tags of"), path, errno);
     }
   }
@@ -248,10 +248,10 @@ FileResult readTags(const QString& path, QStringList* tags) {
     const QString trimmed = tag.trimmed();
     if (!trimmed.isEmpty()) tags->append(trimmed);
   }
-  return FileResult::success();
+  return Result<>::success();
 }
 
-FileResult writeTags(const QString& path, const QStringList& tags) {
+Result<> writeTags(const QString& path, const QStringList& tags) {
   const QByteArray native = QFile::encodeName(path);
   struct stat info;
   if (::stat(native.constData(), &info) != 0)
@@ -261,9 +261,9 @@ FileResult writeTags(const QString& path, const QStringList& tags) {
   for (const QString& tag : tags) {
     // The attribute separates tags by commas and has no escape: such a tag would come back split.
     if (tag.contains(QLatin1Char(',')))
-      return FileResult::failure(QStringLiteral("Could not set the tags of \"") + path +
-                                 QStringLiteral("\": the tag \"") + tag +
-                                 QStringLiteral("\" contains a comma"));
+      return Result<>::failure(QStringLiteral("Could not set the tags of \"") + path +
+                               QStringLiteral("\": the tag \"") + tag +
+                               QStringLiteral("\" contains a comma"));
     const QString trimmed = tag.trimmed();
     if (!trimmed.isEmpty()) kept.append(trimmed);
   }
@@ -272,32 +272,32 @@ FileResult writeTags(const QString& path, const QStringList& tags) {
     if (::removexattr(native.constData(), kTagsAttribute) != 0 && errno != ENODATA &&
         !meansNoAttributeSupport(errno))
       return errnoFailure(QStringLiteral("Could not remove the tags of"), path, errno);
-    return FileResult::success();
+    return Result<>::success();
   }
   const QByteArray value = kept.join(QLatin1Char(',')).toUtf8();
   if (::setxattr(native.constData(), kTagsAttribute, value.constData(), static_cast<size_t>(value.size()),
                  0) != 0) {
-    if (meansNoAttributeSupport(errno)) return FileResult::success();  // no tags on this file system
+    if (meansNoAttributeSupport(errno)) return Result<>::success();  // no tags on this file system
     return errnoFailure(QStringLiteral("Could not set the tags of"), path, errno);
   }
-  return FileResult::success();
+  return Result<>::success();
 }
 
-FileResult copyKeepingDates(const QString& source, const QString& destination) {
+Result<> copyKeepingDates(const QString& source, const QString& destination) {
   const QString what = QStringLiteral("Could not copy \"") + source + QStringLiteral("\" to \"") +
                        destination + QStringLiteral("\": ");
   const QByteArray nativeSource = QFile::encodeName(source);
   const QByteArray nativeDestination = QFile::encodeName(destination);
 
   FdCloser in(::open(nativeSource.constData(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) return FileResult::failure(what + errnoText(errno));
+  if (in.get() < 0) return Result<>::failure(what + errnoText(errno));
   struct stat info;
-  if (::fstat(in.get(), &info) != 0) return FileResult::failure(what + errnoText(errno));
-  if (!S_ISREG(info.st_mode)) return FileResult::failure(what + QStringLiteral("the source is not a file"));
+  if (::fstat(in.get(), &info) != 0) return Result<>::failure(what + errnoText(errno));
+  if (!S_ISREG(info.st_mode)) return Result<>::failure(what + QStringLiteral("the source is not a file"));
 
   struct stat existing;
   if (::lstat(nativeDestination.constData(), &existing) == 0)
-    return FileResult::failure(what + QStringLiteral("the destination exists already"));
+    return Result<>::failure(what + QStringLiteral("the destination exists already"));
 
   // The copy is written under a hidden name beside the destination and renamed when complete, so
   // a failed copy never leaves a partial file under the destination's name.
@@ -305,11 +305,11 @@ FileResult copyKeepingDates(const QString& source, const QString& destination) {
   QByteArray temporary = QFile::encodeName(folder + QStringLiteral("/.") + QFileInfo(destination).fileName() +
                                            QStringLiteral(".XXXXXX"));
   const int outFd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (outFd < 0) return FileResult::failure(what + errnoText(errno));
+  if (outFd < 0) return Result<>::failure(what + errnoText(errno));
   FdCloser out(outFd);
   auto abandon = [&](int error) {
     ::unlink(temporary.constData());
-    return FileResult::failure(what + errnoText(error));
+    return Result<>::failure(what + errnoText(error));
   };
 
   QByteArray buffer(1 << 20, Qt::Uninitialized);
@@ -329,22 +329,22 @@ FileResult copyKeepingDates(const QString& source, const QString& destination) {
   if (const int error = renameNoReplace(temporary.constData(), nativeDestination.constData())) {
     if (error == EEXIST) {
       ::unlink(temporary.constData());
-      return FileResult::failure(what + QStringLiteral("the destination exists already"));
+      return Result<>::failure(what + QStringLiteral("the destination exists already"));
     }
     return abandon(error);
   }
-  return FileResult::success();
+  return Result<>::success();
 }
 
-FileResult setModificationDate(const QString& path, const QDateTime& date) {
+Result<> setModificationDate(const QString& path, const QDateTime& date) {
   if (!date.isValid())
-    return FileResult::failure(QStringLiteral("Could not set the modification date of \"") + path +
-                               QStringLiteral("\": the date is not valid"));
+    return Result<>::failure(QStringLiteral("Could not set the modification date of \"") + path +
+                             QStringLiteral("\": the date is not valid"));
   const timespec value = toTimespec(date);
   const timespec times[2] = {value, value};
   if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) != 0)
     return errnoFailure(QStringLiteral("Could not set the modification date of"), path, errno);
-  return FileResult::success();
+  return Result<>::success();
 }
 
 std::optional<QDateTime> creationDate(const QString& path) {

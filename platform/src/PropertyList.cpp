@@ -50,11 +50,11 @@ class CLocaleScope {
   locale_t m_previous = nullptr;
 };
 
-PropertyListResult failure(const QString& message) {
-  return {QVariant(), message, false};
+Result<QVariant> failure(const QString& message) {
+  return Result<QVariant>::failure(message);
 }
-PropertyListResult success(QVariant value) {
-  return {std::move(value), QString(), true};
+Result<QVariant> success(QVariant value) {
+  return Result<QVariant>::success(std::move(value));
 }
 
 // libplist writes text as it is, and a character XML cannot hold would make the file unreadable.
@@ -367,11 +367,11 @@ Node toNode(const QVariant& value, QString* error) {
 
 }  // namespace
 
-PropertyListResult PropertyList::normalized(const QVariant& value) {
+Result<QVariant> PropertyList::normalized(const QVariant& value) {
   return normalizedAt(value, QString(), 0);
 }
 
-PropertyListResult PropertyList::normalizedAt(const QVariant& value, const QString& where, int depth) {
+Result<QVariant> PropertyList::normalizedAt(const QVariant& value, const QString& where, int depth) {
   const QString place = where.isEmpty() ? QString() : QStringLiteral(" (at %1)").arg(where);
   if (depth > kMaxDepth) return failure(QStringLiteral("the value is nested too deeply") + place);
   if (!value.isValid()) return failure(QStringLiteral("a value is missing") + place);
@@ -423,7 +423,7 @@ PropertyListResult PropertyList::normalizedAt(const QVariant& value, const QStri
       const QVariantList items = value.toList();
       list.reserve(items.size());
       for (qsizetype i = 0; i < items.size(); ++i) {
-        PropertyListResult item = normalizedAt(items.at(i), where + QStringLiteral("[%1]").arg(i), depth + 1);
+        Result<QVariant> item = normalizedAt(items.at(i), where + QStringLiteral("[%1]").arg(i), depth + 1);
         if (!item.ok) return item;
         list.append(std::move(item.value));
       }
@@ -438,7 +438,7 @@ PropertyListResult PropertyList::normalizedAt(const QVariant& value, const QStri
         if (!isXmlText(it.key()))
           return failure(QStringLiteral("a key holds a control character a property list cannot store") +
                          place);
-        PropertyListResult item = normalizedAt(it.value(), key, depth + 1);
+        Result<QVariant> item = normalizedAt(it.value(), key, depth + 1);
         if (!item.ok) return item;
         map.insert(it.key(), std::move(item.value));
       }
@@ -451,7 +451,7 @@ PropertyListResult PropertyList::normalizedAt(const QVariant& value, const QStri
   }
 }
 
-PropertyListResult PropertyList::parse(const QByteArray& data) {
+Result<QVariant> PropertyList::parse(const QByteArray& data) {
   if (data.isEmpty()) return failure(QStringLiteral("the property list is empty"));
   if (static_cast<quint64>(data.size()) > std::numeric_limits<uint32_t>::max())
     return failure(QStringLiteral("the property list is too large"));
@@ -475,7 +475,7 @@ PropertyListResult PropertyList::parse(const QByteArray& data) {
   return success(std::move(value));
 }
 
-PropertyListResult PropertyList::readFile(const QString& path) {
+Result<QVariant> PropertyList::readFile(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     return failure(QStringLiteral("Could not open \"") + path + QStringLiteral("\": ") + file.errorString());
@@ -486,7 +486,7 @@ PropertyListResult PropertyList::readFile(const QString& path) {
   if (data.size() > PropertyList::maximumFileSize)
     return failure(QStringLiteral("Could not read \"") + path +
                    QStringLiteral("\": the file is too large for a property list"));
-  PropertyListResult result = parse(data);
+  Result<QVariant> result = parse(data);
   if (!result.ok)
     result.error = QStringLiteral("Could not read \"") + path + QStringLiteral("\": ") + result.error;
   return result;
@@ -495,7 +495,7 @@ PropertyListResult PropertyList::readFile(const QString& path) {
 bool PropertyList::toXml(const QVariant& value, QByteArray* xml, QString* error) {
   QString ignored;
   QString& message = error ? *error : ignored;
-  const PropertyListResult normal = normalized(value);
+  const Result<QVariant> normal = normalized(value);
   if (!normal.ok) {
     message = normal.error;
     return false;

@@ -58,7 +58,7 @@ FileContents readFile(const QString& path) {
     return {FileState::Unreadable, {}};
   }
   file.close();
-  const PropertyListResult parsed = PropertyList::parse(data);
+  const Result<QVariant> parsed = PropertyList::parse(data);
   QString problem;
   if (!parsed.ok)
     problem = parsed.error;
@@ -71,7 +71,7 @@ FileContents readFile(const QString& path) {
 QVariantMap normalizedEntries(const QVariantMap& map, QString* error) {
   QVariantMap result;
   for (auto it = map.cbegin(); it != map.cend(); ++it) {
-    const PropertyListResult entry = PropertyList::normalized(it.value());
+    const Result<QVariant> entry = PropertyList::normalized(it.value());
     if (!entry.ok) {
       if (error) *error = QStringLiteral("the value of ") + it.key() + QStringLiteral(": ") + entry.error;
       return {};
@@ -139,7 +139,7 @@ void UserDefaults::registerDefaults(const QVariantMap& defaults) {
   const QVariantMap before = m_impl->defaults;
   for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
     // Defaults come from code; keep them as given when they are not property-list values.
-    const PropertyListResult entry = PropertyList::normalized(it.value());
+    const Result<QVariant> entry = PropertyList::normalized(it.value());
     m_impl->defaults.insert(it.key(), entry.ok ? entry.value : it.value());
   }
   for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
@@ -240,7 +240,7 @@ QDateTime UserDefaults::dateValue(const QString& key) const {
 bool UserDefaults::setValue(const QString& key, const QVariant& value) {
   QVariant stored;
   if (value.isValid()) {
-    const PropertyListResult normal = PropertyList::normalized(value);
+    const Result<QVariant> normal = PropertyList::normalized(value);
     if (!normal.ok) {
       log(QStringLiteral("WARNING: #udTyp1 - The setting ") + key + QStringLiteral(" was not changed: ") +
           normal.error);

@@ -54,7 +54,7 @@ TEST_F(FileOperationsTest, MoveToTrashMovesFilesAndFolders) {
 
   for (const QString& item : {file, folder}) {
     QString trashed;
-    const FileResult result = moveToTrash(item, &trashed);
+    const Result<> result = moveToTrash(item, &trashed);
     ASSERT_TRUE(result) << result.error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(item));
     EXPECT_TRUE(QFileInfo::exists(trashed)) << trashed.toStdString();
@@ -101,7 +101,7 @@ TEST_F(FileOperationsTest, AnUnusableTrashLeavesTheFileInPlace) {
   }
   const QByteArray saved = qgetenv("XDG_DATA_HOME");
   qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
-  const FileResult result = moveToTrash(file);
+  const Result<> result = moveToTrash(file);
   qputenv("XDG_DATA_HOME", saved);
   EXPECT_FALSE(result);
   EXPECT_EQ(readAll(file), QByteArray("keep me"));
@@ -119,7 +119,7 @@ TEST_F(FileOperationsTest, TheTrashItselfIsNotTrashed) {
 TEST_F(FileOperationsTest, MoveToTrashReportsAMissingFile) {
   QString trashed = QStringLiteral("stale");
   const QString missing = path(QStringLiteral("missing.pdf"));
-  const FileResult result = moveToTrash(missing, &trashed);
+  const Result<> result = moveToTrash(missing, &trashed);
   EXPECT_FALSE(result);
   EXPECT_TRUE(result.error.contains(missing));
   EXPECT_TRUE(trashed.isEmpty());
@@ -158,7 +158,7 @@ TEST_F(FileOperationsTest, TagsWrittenByOtherProgramsAreTidied) {
 TEST_F(FileOperationsTest, ATagWithACommaIsRefused) {
   const QString file = makeFile(QStringLiteral("comma.pdf"));
   ASSERT_TRUE(writeTags(file, {QStringLiteral("Keep")}));
-  const FileResult result = writeTags(file, {QStringLiteral("one,two")});
+  const Result<> result = writeTags(file, {QStringLiteral("one,two")});
   EXPECT_FALSE(result);
   EXPECT_EQ(rawTags(file), QByteArray("Keep"));
 }
@@ -198,7 +198,7 @@ TEST_F(FileOperationsTest, CopyKeepsContentDatesAndPermissions) {
 
   ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("out"))));
   const QString destination = path(QStringLiteral("out/copy.pdf"));
-  const FileResult result = copyKeepingDates(source, destination);
+  const Result<> result = copyKeepingDates(source, destination);
   ASSERT_TRUE(result) << result.error.toStdString();
   EXPECT_EQ(readAll(destination), data);
   EXPECT_EQ(QFileInfo(destination).lastModified().toMSecsSinceEpoch(), date.toMSecsSinceEpoch());
@@ -222,7 +222,7 @@ TEST_F(FileOperationsTest, CopyRefusesAndLeavesNothingBehind) {
   };
   const QStringList before = entries(m_dir.path());
   for (const auto& c : cases) {
-    const FileResult result = copyKeepingDates(c.source, c.destination);
+    const Result<> result = copyKeepingDates(c.source, c.destination);
     EXPECT_FALSE(result) << c.name;
     EXPECT_FALSE(result.error.isEmpty()) << c.name;
   }

@@ -22,7 +22,7 @@
 namespace {
 
 using platform::PropertyList;
-using platform::PropertyListResult;
+using platform::Result;
 
 QDateTime utc(int y, int m, int d, int h = 0, int min = 0, int s = 0) {
   return QDateTime(QDate(y, m, d), QTime(h, min, s), QTimeZone::utc());
@@ -31,7 +31,7 @@ QDateTime utc(int y, int m, int d, int h = 0, int min = 0, int s = 0) {
 QVariant roundTrip(const QVariant& value, QString* error = nullptr) {
   QByteArray xml;
   if (!PropertyList::toXml(value, &xml, error)) return QVariant();
-  const PropertyListResult parsed = PropertyList::parse(xml);
+  const Result<QVariant> parsed = PropertyList::parse(xml);
   if (error && !parsed.ok) *error = parsed.error;
   return parsed.ok ? parsed.value : QVariant();
 }
@@ -103,7 +103,7 @@ TEST(PropertyList, ValuesAreNormalisedToTheTypesParsingGives) {
        QVariant(utc(1969, 12, 31, 23, 59, 59))},
   };
   for (const auto& c : cases) {
-    const PropertyListResult normal = PropertyList::normalized(c.in);
+    const Result<QVariant> normal = PropertyList::normalized(c.in);
     ASSERT_TRUE(normal.ok) << c.name << ": " << normal.error.toStdString();
     EXPECT_EQ(normal.value.typeId(), c.expected.typeId()) << c.name;
     EXPECT_EQ(normal.value, c.expected) << c.name;
@@ -151,7 +151,7 @@ const char kBinaryFixture[] =
     "1a000000000000000000000000000000a1";
 
 TEST(PropertyList, ReadsBinaryPropertyLists) {
-  const PropertyListResult result = PropertyList::parse(QByteArray::fromHex(kBinaryFixture));
+  const Result<QVariant> result = PropertyList::parse(QByteArray::fromHex(kBinaryFixture));
   ASSERT_TRUE(result.ok) << result.error.toStdString();
   const QVariantMap map = result.value.toMap();
   EXPECT_EQ(map.value(QStringLiteral("Count")), QVariant(qint64(-3)));
@@ -198,7 +198,7 @@ QByteArray nestedBinary(quint32 depth, bool cycle = false) {
 }
 
 TEST(PropertyList, NestedBinaryListsWithinTheLimitAreRead) {
-  const PropertyListResult result = PropertyList::parse(nestedBinary(100));
+  const Result<QVariant> result = PropertyList::parse(nestedBinary(100));
   ASSERT_TRUE(result.ok) << result.error.toStdString();
   QVariant level = result.value;
   int depth = 1;
@@ -249,7 +249,7 @@ TEST(PropertyList, BinaryDictionaryKeysMustBeTextWithoutZeroCharacters) {
       {"integer key", QByteArray("\x10\x05", 2), nullptr},
   };
   for (const auto& c : cases) {
-    const PropertyListResult result = PropertyList::parse(binaryDictionaryWithKey(c.keyObject));
+    const Result<QVariant> result = PropertyList::parse(binaryDictionaryWithKey(c.keyObject));
     EXPECT_EQ(result.ok, c.key != nullptr) << c.name << ": " << result.error.toStdString();
     if (c.key && result.ok) {
       EXPECT_EQ(result.value, QVariant(QVariantMap{{QString::fromLatin1(c.key), true}})) << c.name;
@@ -282,7 +282,7 @@ TEST(PropertyList, BadInputGivesAnErrorValue) {
        "<plist version=\"1.0\">" + deep + QByteArray(deep).replace("<", "</") + "</plist>"},
   };
   for (const auto& c : cases) {
-    const PropertyListResult result = PropertyList::parse(c.data);
+    const Result<QVariant> result = PropertyList::parse(c.data);
     EXPECT_FALSE(result.ok) << c.name;
     EXPECT_FALSE(result.error.isEmpty()) << c.name;
     EXPECT_FALSE(result.value.isValid()) << c.name;
@@ -322,12 +322,12 @@ TEST_F(PropertyListFileTest, WriteReplacesTheFileAtomically) {
 
 TEST_F(PropertyListFileTest, FileErrorsNameThePath) {
   const QString missing = path(QStringLiteral("missing.plist"));
-  const PropertyListResult read = PropertyList::readFile(missing);
+  const Result<QVariant> read = PropertyList::readFile(missing);
   EXPECT_FALSE(read.ok);
   EXPECT_TRUE(read.error.contains(missing));
 
   // A device without end is refused once it passes the size limit, not read into memory.
-  const PropertyListResult endless = PropertyList::readFile(QStringLiteral("/dev/zero"));
+  const Result<QVariant> endless = PropertyList::readFile(QStringLiteral("/dev/zero"));
   EXPECT_FALSE(endless.ok);
   EXPECT_TRUE(endless.error.contains(QStringLiteral("too large"))) << endless.error.toStdString();
 
@@ -355,7 +355,7 @@ TEST_F(PropertyListFileTest, RealsIgnoreTheProcessLocale) {
     qputenv("LOCPATH", savedPath);
     GTEST_SKIP() << "the built locale does not load";
   }
-  const PropertyListResult parsed = PropertyList::parse("<plist version=\"1.0\"><real>1.25</real></plist>");
+  const Result<QVariant> parsed = PropertyList::parse("<plist version=\"1.0\"><real>1.25</real></plist>");
   QByteArray xml;
   const bool written = PropertyList::toXml(QVariant(0.75), &xml);
   std::setlocale(LC_ALL, saved.c_str());

@@ -354,7 +354,7 @@ void CompressedPDFFile::applyOriginalAttributes() {
   // The platform has no hidden-extension attribute to copy; the tags are the Finder-tag stand-in.
   const QString path = tmpFilePath();
   const QStringList tags = original->fileTagValues();
-  const platform::FileResult tagged = platform::writeTags(path, tags);
+  const platform::Result<> tagged = platform::writeTags(path, tags);
   if (!tagged) {
     platform::log(QStringLiteral("ERROR: #c4MMD§6s ") + tagged.error + QStringLiteral(" - ") + path +
                   QStringLiteral(" - ") + QStringLiteral("[") + tags.join(QStringLiteral(", ")) +
@@ -469,7 +469,7 @@ void CompressedPDFFile::temporaryFileURLWithOriginalName(
     QString error;
     if (!QDir().mkpath(folder)) {
       error = QStringLiteral("The folder ") + folder + QStringLiteral(" could not be made.");
-    } else if (const platform::FileResult copied = platform::copyKeepingDates(source, part); !copied) {
+    } else if (const platform::Result<> copied = platform::copyKeepingDates(source, part); !copied) {
       error = copied.error;
     } else if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0 &&
                !((!QFileInfo::exists(target) || QFile::remove(target)) && QFile::rename(part, target))) {

@@ -123,8 +123,8 @@ OriginalPDFFile::OriginalPDFFile(const QUrl& url, ProfileStoreContext* context,
   const bool readFacts = !document;
   QPointer<OriginalPDFFile> self(this);
   sharedFileOperationQueue()->start([self, source, destination, readFacts] {
-    const platform::FileResult copied =
-        destination.isEmpty() ? platform::FileResult::failure(QStringLiteral("No temporary folder."))
+    const platform::Result<> copied =
+        destination.isEmpty() ? platform::Result<>::failure(QStringLiteral("No temporary folder."))
                               : platform::copyKeepingDates(source, destination);
     std::shared_ptr<const DocumentFacts> facts;
     if (copied && readFacts) facts = readDocumentFacts(destination);

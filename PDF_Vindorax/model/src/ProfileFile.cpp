@@ -97,76 +97,72 @@ void insertImportedProfile(const QVariantMap& dictionary, ProfileStoreContext& c
   imported->append(profile);
 }
 
-}  // namespace
-
-ImportResult importProfiles(const QStringList& paths, ProfileStoreContext& context) {
-  ImportResult result;
-  qint64 rank = kFirstImportedRank;
-  for (const QString& path : paths) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-      result.ok = false;
-      result.error = QStringLiteral("The profile file \u201c%1\u201d could not be read: %2")
-                         .arg(QFileInfo(path).fileName(), file.errorString());
-      result.profiles.clear();
-      return result;
-    }
-    // At most one byte past the limit: a device or a pipe has no size to check beforehand.
-    const QByteArray data = file.read(kMaximumProfileFileSize + 1);
-    if (file.error() != QFileDevice::NoError) {
-      result.ok = false;
-      result.error = QStringLiteral("The profile file \u201c%1\u201d could not be read: %2")
-                         .arg(QFileInfo(path).fileName(), file.errorString());
-      result.profiles.clear();
-      return result;
-    }
-    if (data.size() > kMaximumProfileFileSize) {
-      result.ok = false;
-      result.error = QStringLiteral("The file \u201c%1\u201d is too large to be a profile file.")
-                         .arg(QFileInfo(path).fileName());
-      result.profiles.clear();
-      return result;
-    }
-    const platform::PropertyListResult parsed = platform::PropertyList::parse(data);
-    if (!parsed.ok) {
-      result.ok = false;
-      result.error = QStringLiteral("The profile file \u201c%1\u201d could not be read: %2")
-                         .arg(QFileInfo(path).fileName(), parsed.error);
-      result.profiles.clear();
-      return result;
-    }
-
-    const QVariant& root = parsed.value;
-    if (root.typeId() == QMetaType::QVariantList) {
-      const QVariantList elements = root.toList();
-      const bool allDictionaries =
-          std::all_of(elements.cbegin(), elements.cend(),
-                      [](const QVariant& element) { return element.typeId() == QMetaType::QVariantMap; });
-      if (allDictionaries) {
-        for (const QVariant& element : elements) {
-          insertImportedProfile(element.toMap(), context, rank++, &result.profiles);
-        }
-        continue;
-      }
-    } else if (root.typeId() == QMetaType::QVariantMap) {
-      insertImportedProfile(root.toMap(), context, rank++, &result.profiles);
-      continue;
-    }
-    platform::log(QStringLiteral("ERROR: #ztsrjg"));
+// The parsed root of one profile file; at most kMaximumProfileFileSize bytes are read.
+platform::Result<QVariant> readProfileFile(const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  QFile file(path);
+  // At most one byte past the limit: a device or a pipe has no size to check beforehand.
+  const QByteArray data =
+      file.open(QIODevice::ReadOnly) ? file.read(kMaximumProfileFileSize + 1) : QByteArray();
+  if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+    return platform::Result<QVariant>::failure(
+        QStringLiteral("The profile file \u201c%1\u201d could not be read: %2")
+            .arg(name, file.errorString()));
   }
-
-  const StoreResult saved = context.save();
-  if (!saved) {
-    // Left in the context, these profiles would be written (and fail) with every later save.
-    for (CompressionProfile* profile : std::as_const(result.profiles)) context.deleteProfile(profile);
-    result.ok = false;
-    result.error = saved.error;
-    result.profiles.clear();
+  if (data.size() > kMaximumProfileFileSize) {
+    return platform::Result<QVariant>::failure(
+        QStringLiteral("The file \u201c%1\u201d is too large to be a profile file.").arg(name));
   }
-  return result;
+  platform::Result<QVariant> parsed = platform::PropertyList::parse(data);
+  if (!parsed) {
+    return platform::Result<QVariant>::failure(
+        QStringLiteral("The profile file \u201c%1\u201d could not be read: %2").arg(name, parsed.error));
+  }
+  return parsed;
 }
 
-StoreResult writeProfileFile(const QString& path, const QList<QVariantMap>& profiles) {
+// The profile dictionaries of a file's root: an array of dictionaries, or one dictionary; none
+// for a root of another kind.
+std::optional<QList<QVariantMap>> profileDictionaries(const QVariant& root) {
+  if (root.typeId() == QMetaType::QVariantMap) return QList<QVariantMap>{root.toMap()};
+  if (root.typeId() != QMetaType::QVariantList) return std::nullopt;
+  QList<QVariantMap> dictionaries;
+  for (const QVariant& element : root.toList()) {
+    if (element.typeId() != QMetaType::QVariantMap) return std::nullopt;
+    dictionaries.append(element.toMap());
+  }
+  return dictionaries;
+}
+
+}  // namespace
+
+platform::Result<QList<CompressionProfile*>> importProfiles(const QStringList& paths,
+                                                            ProfileStoreContext& context) {
+  using Imported = platform::Result<QList<CompressionProfile*>>;
+  QList<CompressionProfile*> imported;
+  qint64 rank = kFirstImportedRank;
+  for (const QString& path : paths) {
+    const platform::Result<QVariant> root = readProfileFile(path);
+    if (!root) return Imported::failure(root.error);
+    const std::optional<QList<QVariantMap>> dictionaries = profileDictionaries(root.value);
+    if (!dictionaries) {
+      platform::log(QStringLiteral("ERROR: #ztsrjg"));
+      continue;
+    }
+    for (const QVariantMap& dictionary : *dictionaries)
+      insertImportedProfile(dictionary, context, rank++, &imported);
+  }
+
+  const platform::Result<> saved = context.save();
+  if (!saved) {
+    // Left in the context, these profiles would be written (and fail) with every later save.
+    for (CompressionProfile* profile : std::as_const(imported)) context.deleteProfile(profile);
+    return Imported::failure(saved.error);
+  }
+  return Imported::success(imported);
+}
+
+platform::Result<> writeProfileFile(const QString& path, const QList<QVariantMap>& profiles) {
   QVariantList array;
   array.reserve(profiles.size());
   for (const QVariantMap& profile : profiles) {
@@ -184,9 +180,9 @@ StoreResult writeProfileFile(const QString& path, const QList<QVariantMap>& prof
   if (!platform::PropertyList::writeFile(path, array, &error)) {
     if (error.isEmpty()) error = QStringLiteral("The profile file could not be written.");
     platform::log(QStringLiteral("ERROR: #4i<uer - ") + error);
-    return StoreResult::failure(error);
+    return platform::Result<>::failure(error);
   }
-  return StoreResult::success();
+  return platform::Result<>::success();
 }
 
 }  // namespace model

@@ -53,12 +53,12 @@ CompressionProfile* createProfile(const QString& title, bool stripMetadata, bool
   return profile;
 }
 
-StoreResult createFactoryProfiles(ProfileStoreContext& context) {
+platform::Result<> createFactoryProfiles(ProfileStoreContext& context) {
   for (const FactoryProfile& factory : kFactoryProfiles) {
     createProfile(QString::fromLatin1(factory.title), factory.stripMetadata, true, factory.rank, context,
                   factory.imageQuality, factory.imageResolution);
   }
-  const StoreResult saved = context.save();
+  const platform::Result<> saved = context.save();
   if (!saved) {
     // The profiles still serve this session; the error is the caller's to show.
     platform::log(QStringLiteral("ERROR: #fPs4vE - Could not save the factory compression profiles: ") +

@@ -94,7 +94,7 @@ ProfileStoreContext::ProfileStoreContext(const QString& storePath, QObject* pare
     : QObject(parent),
       m_storePath(storePath),
       m_connectionName(QStringLiteral("vindorax-profile-store-%1").arg(++connectionCounter)) {
-  const StoreResult opened = openStore();
+  const platform::Result<> opened = openStore();
   m_open = opened.ok;
   if (!opened) {
     m_openError = opened.error;
@@ -108,13 +108,13 @@ ProfileStoreContext::~ProfileStoreContext() {
   closeConnection();
 }
 
-StoreResult ProfileStoreContext::openStore() {
+platform::Result<> ProfileStoreContext::openStore() {
   const QString folder = QFileInfo(m_storePath).absolutePath();
   if (!QDir().mkpath(folder))
-    return StoreResult::failure(QStringLiteral("cannot create the folder ") + folder);
+    return platform::Result<>::failure(QStringLiteral("cannot create the folder ") + folder);
 
   bool unusable = false;
-  StoreResult result = openConnection();
+  platform::Result<> result = openConnection();
   if (result) result = prepareSchema(&unusable);
   if (result) result = loadProfiles(&unusable);
   if (result || !unusable) return result;
@@ -128,15 +128,15 @@ StoreResult ProfileStoreContext::openStore() {
   return result;
 }
 
-StoreResult ProfileStoreContext::openConnection() {
+platform::Result<> ProfileStoreContext::openConnection() {
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
   if (!db.isValid()) {
     QSqlDatabase::removeDatabase(m_connectionName);
-    return StoreResult::failure(QStringLiteral("the SQLite driver of Qt is not available"));
+    return platform::Result<>::failure(QStringLiteral("the SQLite driver of Qt is not available"));
   }
   db.setDatabaseName(m_storePath);
-  if (!db.open()) return StoreResult::failure(describe(db.lastError()));
-  return StoreResult::success();
+  if (!db.open()) return platform::Result<>::failure(describe(db.lastError()));
+  return platform::Result<>::success();
 }
 
 void ProfileStoreContext::closeConnection() {
@@ -148,26 +148,27 @@ void ProfileStoreContext::closeConnection() {
   QSqlDatabase::removeDatabase(m_connectionName);
 }
 
-StoreResult ProfileStoreContext::prepareSchema(bool* unusable) {
+platform::Result<> ProfileStoreContext::prepareSchema(bool* unusable) {
   QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
   QSqlQuery query(db);
   auto failed = [&](const QSqlError& error) {
     *unusable = meansUnusableFile(error);
-    return StoreResult::failure(describe(error));
+    return platform::Result<>::failure(describe(error));
   };
 
   if (!run(query, QStringLiteral("PRAGMA quick_check")) || !query.next()) return failed(query.lastError());
   const QString check = query.value(0).toString();
   if (check != QLatin1String("ok")) {
     *unusable = true;
-    return StoreResult::failure(QStringLiteral("the database is damaged (") + check + QLatin1Char(')'));
+    return platform::Result<>::failure(QStringLiteral("the database is damaged (") + check +
+                                       QLatin1Char(')'));
   }
 
   if (!run(query, QStringLiteral("PRAGMA user_version")) || !query.next()) return failed(query.lastError());
   const int version = query.value(0).toInt();
   if (version > schemaVersion) {
     *unusable = true;
-    return StoreResult::failure(
+    return platform::Result<>::failure(
         QStringLiteral("the store was written by a newer version (schema %1)").arg(version));
   }
 
@@ -178,7 +179,7 @@ StoreResult ProfileStoreContext::prepareSchema(bool* unusable) {
     }
     if (query.value(0).toLongLong() != 0) {
       *unusable = true;
-      return StoreResult::failure(QStringLiteral("the database holds no profile store"));
+      return platform::Result<>::failure(QStringLiteral("the database holds no profile store"));
     }
     QStringList columns{QStringLiteral("\"id\" INTEGER PRIMARY KEY AUTOINCREMENT")};
     for (const auto& info : profileAttributes())
@@ -197,7 +198,7 @@ StoreResult ProfileStoreContext::prepareSchema(bool* unusable) {
       db.rollback();
       return failed(error);
     }
-    return StoreResult::success();
+    return platform::Result<>::success();
   }
 
   // Later schema versions migrate step by step from `version` here.
@@ -213,13 +214,13 @@ StoreResult ProfileStoreContext::prepareSchema(bool* unusable) {
   if (!present.contains(QStringLiteral("id"))) missing << QStringLiteral("id");
   if (!missing.isEmpty()) {
     *unusable = true;
-    return StoreResult::failure(QStringLiteral("the profile table lacks the columns ") +
-                                missing.join(QStringLiteral(", ")));
+    return platform::Result<>::failure(QStringLiteral("the profile table lacks the columns ") +
+                                       missing.join(QStringLiteral(", ")));
   }
-  return StoreResult::success();
+  return platform::Result<>::success();
 }
 
-StoreResult ProfileStoreContext::loadProfiles(bool* unusable) {
+platform::Result<> ProfileStoreContext::loadProfiles(bool* unusable) {
   QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
   QSqlQuery query(db);
   query.setForwardOnly(true);
@@ -227,7 +228,7 @@ StoreResult ProfileStoreContext::loadProfiles(bool* unusable) {
   if (!run(query, QStringLiteral("SELECT \"id\", ") + columnList() + QStringLiteral(" FROM ") + kTable +
                       QStringLiteral(" ORDER BY \"id\""))) {
     *unusable = meansUnusableFile(query.lastError());
-    return StoreResult::failure(describe(query.lastError()));
+    return platform::Result<>::failure(describe(query.lastError()));
   }
   while (query.next()) {
     CompressionProfile* profile = makeProfile();
@@ -254,10 +255,10 @@ StoreResult ProfileStoreContext::loadProfiles(bool* unusable) {
   if (query.lastError().isValid()) {
     qDeleteAll(loaded);
     *unusable = meansUnusableFile(query.lastError());
-    return StoreResult::failure(describe(query.lastError()));
+    return platform::Result<>::failure(describe(query.lastError()));
   }
   m_stored = loaded;
-  return StoreResult::success();
+  return platform::Result<>::success();
 }
 
 bool ProfileStoreContext::setAside(const QString& reason) {
@@ -351,10 +352,11 @@ bool ProfileStoreContext::hasChanges() const {
   return std::any_of(m_stored.cbegin(), m_stored.cend(), [this](const auto* p) { return isChanged(p); });
 }
 
-StoreResult ProfileStoreContext::save() {
-  if (!hasChanges()) return StoreResult::success();
+platform::Result<> ProfileStoreContext::save() {
+  if (!hasChanges()) return platform::Result<>::success();
   if (!m_open) {
-    return StoreResult::failure(QStringLiteral("The profile store could not be opened: ") + m_openError);
+    return platform::Result<>::failure(QStringLiteral("The profile store could not be opened: ") +
+                                       m_openError);
   }
 
   QList<CompressionProfile*> changed;
@@ -363,7 +365,7 @@ StoreResult ProfileStoreContext::save() {
   }
 
   QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-  if (!db.transaction()) return StoreResult::failure(describe(db.lastError()));
+  if (!db.transaction()) return platform::Result<>::failure(describe(db.lastError()));
 
   QList<qint64> newRowIds;
   QString error;
@@ -405,7 +407,7 @@ StoreResult ProfileStoreContext::save() {
   if (error.isEmpty() && !db.commit()) error = describe(db.lastError());
   if (!error.isEmpty()) {
     db.rollback();
-    return StoreResult::failure(error);
+    return platform::Result<>::failure(error);
   }
 
   for (int i = 0; i < m_inserted.size(); ++i) {
@@ -420,7 +422,7 @@ StoreResult ProfileStoreContext::save() {
     profile->setCommittedValues(profile->currentValues());
   m_deleted.clear();
   Q_EMIT saved();
-  return StoreResult::success();
+  return platform::Result<>::success();
 }
 
 void ProfileStoreContext::rollback() {

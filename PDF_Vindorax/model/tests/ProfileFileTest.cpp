@@ -65,18 +65,18 @@ TEST_F(ProfileFileTest, ImportTakesArraysAndSingleDictionariesWithRanksFrom1001)
     ASSERT_TRUE(model::createFactoryProfiles(store).ok);
     const QString path = writePlist(QStringLiteral("import.pdvxcp"), c.root);
     modeltest::LogCapture log;
-    const model::ImportResult result = model::importProfiles({path}, store);
+    const auto result = model::importProfiles({path}, store);
     ASSERT_TRUE(result.ok) << c.what << result.error.toStdString();
-    EXPECT_EQ(ranksOf(result.profiles), c.ranks) << c.what;
+    EXPECT_EQ(ranksOf(result.value), c.ranks) << c.what;
     EXPECT_FALSE(store.hasChanges()) << c.what;
     EXPECT_FALSE(log.contains(QStringLiteral("ERROR"))) << c.what;
-    for (const CompressionProfile* profile : result.profiles) {
+    for (const CompressionProfile* profile : result.value) {
       EXPECT_NE(profile->uuid(), QStringLiteral("11111111-2222-3333-4444-555555555555")) << c.what;
       EXPECT_TRUE(profile->stripThreads()) << c.what;
       EXPECT_FLOAT_EQ(profile->imageResolution(), 96.0f) << c.what;
     }
     // Imported profiles sort after the existing ones.
-    EXPECT_EQ(store.fetchProfiles().size(), 3 + result.profiles.size()) << c.what;
+    EXPECT_EQ(store.fetchProfiles().size(), 3 + result.value.size()) << c.what;
     EXPECT_EQ(store.fetchProfiles().first()->storedTitle(), QStringLiteral("Medium Compression")) << c.what;
   }
 }
@@ -88,13 +88,13 @@ TEST_F(ProfileFileTest, RanksRunOnAcrossFilesAndStartAgainWithTheNextImport) {
       QVariantList{profileDictionary(QStringLiteral("B"), 0.5), profileDictionary(QStringLiteral("C"), 0.5)});
   modeltest::NotificationCounter renamed(
       QString::fromLatin1(model::CompressionProfileHasBeenRenamedNotification));
-  const model::ImportResult both = model::importProfiles({first, second}, context);
+  const auto both = model::importProfiles({first, second}, context);
   ASSERT_TRUE(both.ok);
-  EXPECT_EQ(ranksOf(both.profiles), (QList<qint64>{1001, 1002, 1003}));
-  EXPECT_EQ(both.profiles[2]->storedTitle(), QStringLiteral("C"));
+  EXPECT_EQ(ranksOf(both.value), (QList<qint64>{1001, 1002, 1003}));
+  EXPECT_EQ(both.value[2]->storedTitle(), QStringLiteral("C"));
   EXPECT_EQ(renamed.count(), 3);
-  const model::ImportResult again = model::importProfiles({first}, context);
-  EXPECT_EQ(ranksOf(again.profiles), QList<qint64>{1001});
+  const auto again = model::importProfiles({first}, context);
+  EXPECT_EQ(ranksOf(again.value), QList<qint64>{1001});
 }
 
 TEST_F(ProfileFileTest, OnlyProfileAttributesWithFittingValuesAreTaken) {
@@ -114,11 +114,11 @@ TEST_F(ProfileFileTest, OnlyProfileAttributesWithFittingValuesAreTaken) {
   };
   const QString path = writePlist(QStringLiteral("typed.pdvxcp"), dictionary);
   modeltest::LogCapture log;
-  const model::ImportResult result = model::importProfiles({path}, context);
+  const auto result = model::importProfiles({path}, context);
   const QString logged = log.text();
   ASSERT_TRUE(result.ok) << result.error.toStdString();
-  ASSERT_EQ(result.profiles.size(), 1);
-  const CompressionProfile* profile = result.profiles.first();
+  ASSERT_EQ(result.value.size(), 1);
+  const CompressionProfile* profile = result.value.first();
   // Taken:
   EXPECT_FLOAT_EQ(profile->imageResolution(), 200.0f);
   EXPECT_FALSE(profile->convertToCFF());
@@ -145,10 +145,10 @@ TEST_F(ProfileFileTest, ImportedValuesOutsideTheirRangeAreSkipped) {
                                   QVariantList{QVariantMap{{QStringLiteral("imageQuality"), 75.0},
                                                            {QStringLiteral("imageResolution"), -3.0}}});
   modeltest::LogCapture log;
-  const model::ImportResult result = model::importProfiles({path}, context);
-  ASSERT_EQ(result.profiles.size(), 1);
-  EXPECT_FLOAT_EQ(result.profiles.first()->imageQuality(), 0.6f);
-  EXPECT_FLOAT_EQ(result.profiles.first()->imageResolution(), 150.0f);
+  const auto result = model::importProfiles({path}, context);
+  ASSERT_EQ(result.value.size(), 1);
+  EXPECT_FLOAT_EQ(result.value.first()->imageQuality(), 0.6f);
+  EXPECT_FLOAT_EQ(result.value.first()->imageResolution(), 150.0f);
   EXPECT_TRUE(log.contains(QStringLiteral("\"imageQuality\"")));
 }
 
@@ -159,12 +159,12 @@ TEST_F(ProfileFileTest, ARootOfAnotherKindIsLoggedAndSkipped) {
                  QVariantList{profileDictionary(QStringLiteral("A"), 0.5), QStringLiteral("x")});
   const QString good = writePlist(QStringLiteral("good.pdvxcp"), profileDictionary(QStringLiteral("G"), 0.5));
   modeltest::LogCapture log;
-  const model::ImportResult result = model::importProfiles({text, mixed, good}, context);
+  const auto result = model::importProfiles({text, mixed, good}, context);
   ASSERT_TRUE(result.ok);
   EXPECT_EQ(log.text().count(QStringLiteral("ERROR: #ztsrjg")), 2);
-  ASSERT_EQ(result.profiles.size(), 1);
-  EXPECT_EQ(result.profiles.first()->storedTitle(), QStringLiteral("G"));
-  EXPECT_EQ(result.profiles.first()->rank(), 1001);
+  ASSERT_EQ(result.value.size(), 1);
+  EXPECT_EQ(result.value.first()->storedTitle(), QStringLiteral("G"));
+  EXPECT_EQ(result.value.first()->rank(), 1001);
   EXPECT_FALSE(context.hasChanges());
 }
 
@@ -182,7 +182,7 @@ TEST_F(ProfileFileTest, AReadOrParseErrorEndsTheImportLeavingEarlierProfilesUnsa
   for (const Case& c : cases) {
     ProfileStoreContext store(
         folder.path(QStringLiteral("store-%1.sqlite").arg(QString::fromLatin1(c.what))));
-    const model::ImportResult result = model::importProfiles({good, c.second}, store);
+    const auto result = model::importProfiles({good, c.second}, store);
     EXPECT_FALSE(result.ok) << c.what;
     EXPECT_FALSE(result.error.isEmpty()) << c.what;
     ASSERT_EQ(store.fetchProfiles().size(), 1) << c.what;
@@ -201,10 +201,10 @@ TEST_F(ProfileFileTest, AFailingSaveTakesBackWhatTheImportInserted) {
   const QString path = writePlist(
       QStringLiteral("two.pdvxcp"),
       QVariantList{profileDictionary(QStringLiteral("A"), 0.5), profileDictionary(QStringLiteral("B"), 0.5)});
-  const model::ImportResult result = model::importProfiles({path}, context);
+  const auto result = model::importProfiles({path}, context);
   EXPECT_FALSE(result.ok);
   EXPECT_TRUE(result.error.contains(QStringLiteral("disk says no"))) << result.error.toStdString();
-  EXPECT_TRUE(result.profiles.isEmpty());
+  EXPECT_TRUE(result.value.isEmpty());
   EXPECT_EQ(context.fetchProfiles(), QList<CompressionProfile*>{existing});
   EXPECT_FALSE(context.hasChanges());
 
@@ -246,12 +246,12 @@ TEST_F(ProfileFileTest, ExportedProfilesImportWithTheSameSettingsAndNewIdentitie
   EXPECT_EQ(last.value(QStringLiteral("customTitle")).toString(), QString());
   EXPECT_EQ(first.value(QStringLiteral("imageQuality")).toDouble(), 0.75);
 
-  const model::ImportResult imported = model::importProfiles({path}, context);
+  const auto imported = model::importProfiles({path}, context);
   ASSERT_TRUE(imported.ok) << imported.error.toStdString();
-  ASSERT_EQ(imported.profiles.size(), exported.size());
+  ASSERT_EQ(imported.value.size(), exported.size());
   for (qsizetype i = 0; i < exported.size(); ++i) {
     const CompressionProfile* before = exported[i];
-    const CompressionProfile* after = imported.profiles[i];
+    const CompressionProfile* after = imported.value[i];
     SCOPED_TRACE(before->title().toStdString());
     EXPECT_EQ(after->title(), before->title());
     EXPECT_NE(after->uuid(), before->uuid());
@@ -282,7 +282,7 @@ TEST_F(ProfileFileTest, AFailedExportKeepsTheExistingFileAndIsLogged) {
   };
   for (const Case& c : cases) {
     modeltest::LogCapture log;
-    const model::StoreResult result = model::writeProfileFile(c.path, c.profiles);
+    const platform::Result<> result = model::writeProfileFile(c.path, c.profiles);
     EXPECT_FALSE(result.ok) << c.what;
     EXPECT_TRUE(log.contains(QStringLiteral("ERROR: #4i<uer - "))) << c.what;
   }

@@ -142,7 +142,7 @@ TEST_F(ProfileStoreContextTest, AFailingSaveWritesNothingAndKeepsThePendingChang
 
   kept->setImageQuality(0.2f);  // an update that would succeed on its own
   addProfile(context, QStringLiteral("refused"), 1);
-  const model::StoreResult result = context.save();
+  const platform::Result<> result = context.save();
   EXPECT_FALSE(result.ok);
   EXPECT_TRUE(result.error.contains(QStringLiteral("refused"))) << result.error.toStdString();
   EXPECT_TRUE(context.hasChanges());
@@ -275,7 +275,7 @@ TEST_F(ProfileStoreContextTest, AStoreThatCannotBeReachedWorksInMemoryAndRefuses
 
   CompressionProfile* profile = addProfile(context, QStringLiteral("memory"), 0);
   EXPECT_EQ(context.fetchProfiles(), QList<CompressionProfile*>{profile});
-  const model::StoreResult saved = context.save();
+  const platform::Result<> saved = context.save();
   EXPECT_FALSE(saved.ok);
   EXPECT_FALSE(saved.error.isEmpty());
   EXPECT_TRUE(context.isInserted(profile));

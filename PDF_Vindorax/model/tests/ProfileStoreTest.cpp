@@ -111,7 +111,7 @@ TEST_F(ProfileStoreTest, FactoryProfilesThatCannotBeSavedStillServeTheSession) {
   modeltest::writeFile(folder.path(QStringLiteral("file")), "x");
   modeltest::LogCapture log;
   ProfileStoreContext context(folder.path(QStringLiteral("file/store.sqlite")));
-  const model::StoreResult result = model::createFactoryProfiles(context);
+  const platform::Result<> result = model::createFactoryProfiles(context);
   EXPECT_FALSE(result.ok);
   EXPECT_FALSE(result.error.isEmpty());
   EXPECT_TRUE(log.contains(QStringLiteral("Could not save the factory compression profiles")));

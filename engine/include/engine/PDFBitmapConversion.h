@@ -2,6 +2,8 @@
 // are these images, each page keeping the size of the page it was made from.
 #pragma once
 
+#include <platform/Result.h>
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -19,9 +21,7 @@ struct BitmapOptions {
   int maxThreads = 0;    // 0: one worker per processor
 };
 
-struct BitmapConversionResult {
-  bool ok = false;
-  QString error;           // why no document was made
+struct BitmapDocument {
   int pageCount = 0;       // pages in the new document
   QList<int> failedPages;  // 0-based indexes of input pages that could not be rendered (left out)
   QByteArray document;     // the new PDF, when no output path was given
@@ -39,9 +39,9 @@ class PDFBitmapConversion {
   // Pages that cannot be rendered are left out and listed; the others keep their order. With
   // outputPath the result is written there (complete or not at all), else returned in
   // document. Runs on the calling thread, which waits for the workers; any thread may call it.
-  BitmapConversionResult convertToBitmapDocument(const QString& inputPath, const QString& password,
-                                                 int resolution, const QString& outputPath = QString(),
-                                                 const BitmapOptions& options = BitmapOptions()) const;
+  platform::Result<BitmapDocument> convertToBitmapDocument(
+      const QString& inputPath, const QString& password, int resolution,
+      const QString& outputPath = QString(), const BitmapOptions& options = BitmapOptions()) const;
 };
 
 }  // namespace engine

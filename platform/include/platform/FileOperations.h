@@ -1,6 +1,8 @@
 // File services the Parts ask of the platform: Trash, tags, dates.
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -9,37 +11,28 @@
 
 namespace platform {
 
-// Outcome of a file operation: ok, or the reason as a message for the user and the log.
-struct FileResult {
-  bool ok = true;
-  QString error;
-  explicit operator bool() const { return ok; }
-  static FileResult success() { return {}; }
-  static FileResult failure(QString message) { return {false, std::move(message)}; }
-};
-
 // Moves the file or folder to the freedesktop Trash: the home Trash ($XDG_DATA_HOME/Trash) for
 // items on its volume, else the volume's own .Trash/$uid or .Trash-$uid. Only renames, never copies
 // or deletes: when no Trash can take the item it stays and the result says why. trashedPath
 // receives the place in the Trash.
-FileResult moveToTrash(const QString& path, QString* trashedPath = nullptr);
+Result<> moveToTrash(const QString& path, QString* trashedPath = nullptr);
 
 // The file's tags (extended attribute user.xdg.tags, comma-separated). A file system without
 // extended attributes, or a file without the attribute, has no tags: an empty list, no error.
 // A missing file is an error.
-FileResult readTags(const QString& path, QStringList* tags);
+Result<> readTags(const QString& path, QStringList* tags);
 
 // Sets the file's tags; an empty list removes the attribute. No xattr support: success, no tags.
 // A tag containing a comma is refused (the attribute has no escape for it); blanks are dropped.
-FileResult writeTags(const QString& path, const QStringList& tags);
+Result<> writeTags(const QString& path, const QStringList& tags);
 
 // Copies source to destination (which must not exist), keeping the modification date and the
 // permissions. The copy is written under a hidden name in the destination's folder and renamed
 // into place when complete, so a failure never leaves a partial file or replaces one.
-FileResult copyKeepingDates(const QString& source, const QString& destination);
+Result<> copyKeepingDates(const QString& source, const QString& destination);
 
 // Sets the modification date (and access date to the same value).
-FileResult setModificationDate(const QString& path, const QDateTime& date);
+Result<> setModificationDate(const QString& path, const QDateTime& date);
 
 // The creation (birth) date where the file system records it, else nothing.
 std::optional<QDateTime> creationDate(const QString& path);

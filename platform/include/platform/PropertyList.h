@@ -3,26 +3,22 @@
 // QVariantList (array) and QVariantMap (dictionary).
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
 
 namespace platform {
 
-struct PropertyListResult {
-  QVariant value;  // valid only when ok
-  QString error;   // why reading or writing failed
-  bool ok = false;
-};
-
 class PropertyList {
  public:
   // Parses XML or binary property-list data. Bad input gives ok == false and a message.
-  static PropertyListResult parse(const QByteArray& data);
+  static Result<QVariant> parse(const QByteArray& data);
   // Settings, statistics and profile files hold kilobytes; readFile() refuses anything larger
   // than this instead of reading it (or an endless device) into memory.
   static constexpr qint64 maximumFileSize = 64 * 1024 * 1024;
-  static PropertyListResult readFile(const QString& path);
+  static Result<QVariant> readFile(const QString& path);
 
   // Serialises as an XML property list (version 1.0). Values of other types fail with a message.
   static bool toXml(const QVariant& value, QByteArray* xml, QString* error = nullptr);
@@ -34,10 +30,10 @@ class PropertyList {
   // QStringList a QVariantList, QVariantHash a QVariantMap, dates UTC with whole seconds. Fails
   // for types a property list cannot hold, text with control characters XML cannot carry,
   // integers above the qint64 range and dates outside 1901 to 2069 (checked when writing).
-  static PropertyListResult normalized(const QVariant& value);
+  static Result<QVariant> normalized(const QVariant& value);
 
  private:
-  static PropertyListResult normalizedAt(const QVariant& value, const QString& where, int depth);
+  static Result<QVariant> normalizedAt(const QVariant& value, const QString& where, int depth);
 };
 
 }  // namespace platform

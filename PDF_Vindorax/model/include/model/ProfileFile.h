@@ -15,13 +15,6 @@ class CompressionProfile;
 
 inline constexpr char profileFileExtension[] = "pdvxcp";
 
-struct ImportResult {
-  bool ok = true;
-  QString error;                        // the first read, parse or save error
-  QList<CompressionProfile*> profiles;  // the new profiles in import order (empty on failure)
-  explicit operator bool() const { return ok; }
-};
-
 // Imports the files in order (property lists in any format; the root an array of dictionaries, or
 // one dictionary) into new profiles with ranks 1001, 1002 ... counted across all files of the call,
 // then saves the context. Only the profile attributes are taken, and only with a fitting value:
@@ -29,13 +22,15 @@ struct ImportResult {
 // of another kind is logged ("ERROR: #ztsrjg") and the file skipped. A read or parse error ends
 // the import with that error (profiles inserted so far stay in the context, unsaved). When the
 // save fails, the profiles of this import are removed from the context again, so later saves of
-// other changes still work, and the error is returned.
-ImportResult importProfiles(const QStringList& paths, ProfileStoreContext& context);
+// other changes still work, and the error is returned. On success the value holds the new
+// profiles in import order.
+platform::Result<QList<CompressionProfile*>> importProfiles(const QStringList& paths,
+                                                            ProfileStoreContext& context);
 
 // Writes the dictionaries (as from CompressionProfile::currentValuesForCommittedKeys()) as an XML
 // property list array to path, replacing the file atomically: an existing file is only replaced
 // by a complete new one. A text attribute without a value is written as the empty text. On
 // failure logs "ERROR: #4i<uer - " with the reason and returns it.
-StoreResult writeProfileFile(const QString& path, const QList<QVariantMap>& profiles);
+platform::Result<> writeProfileFile(const QString& path, const QList<QVariantMap>& profiles);
 
 }  // namespace model

@@ -22,7 +22,7 @@ CompressionProfile* createProfile(const QString& title, bool stripMetadata, bool
 // Adds "Strong Compression", "Medium Compression" and "Light Compression" (created by the app) and
 // saves the context. In a fresh store their order is Medium, Strong, Light, so Medium is the
 // default profile. A failed save is logged and returned; the profiles stay in the context unsaved.
-StoreResult createFactoryProfiles(ProfileStoreContext& context);
+platform::Result<> createFactoryProfiles(ProfileStoreContext& context);
 
 // The profile with the lowest rank. When the context holds none, the fallback "Medium" (quality
 // 0.6, 72 dpi, stripMetadata on, created by the app) is created, unsaved, and returned; a later

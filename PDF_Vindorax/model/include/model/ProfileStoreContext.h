@@ -2,6 +2,8 @@
 // the context through which the application inserts, deletes, fetches, saves and rolls back profiles.
 #pragma once
 
+#include <platform/Result.h>
+
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -10,15 +12,6 @@
 namespace model {
 
 class CompressionProfile;
-
-// Outcome of a store operation: ok, or why not (a text for the log and the user).
-struct StoreResult {
-  bool ok = true;
-  QString error;
-  explicit operator bool() const { return ok; }
-  static StoreResult success() { return {}; }
-  static StoreResult failure(QString message) { return {false, std::move(message)}; }
-};
 
 // One context over one store file, on the main thread. The context reads every stored profile
 // when it opens and keeps one object per profile; fetches answer from those objects together with
@@ -66,7 +59,7 @@ class ProfileStoreContext : public QObject {
   bool hasChanges() const;
 
   // Writes all pending changes in one transaction. Without changes it does nothing and succeeds.
-  StoreResult save();
+  platform::Result<> save();
   // Forgets all pending changes: insertions are dropped, deletions undone, values set back to the
   // last saved ones.
   void rollback();
@@ -78,12 +71,12 @@ class ProfileStoreContext : public QObject {
   void saved();
 
  private:
-  StoreResult openStore();
-  StoreResult openConnection();
+  platform::Result<> openStore();
+  platform::Result<> openConnection();
   void closeConnection();
   // Both set *unusable when the failure means the file is no store we can use (then set aside).
-  StoreResult prepareSchema(bool* unusable);
-  StoreResult loadProfiles(bool* unusable);
+  platform::Result<> prepareSchema(bool* unusable);
+  platform::Result<> loadProfiles(bool* unusable);
   bool setAside(const QString& reason);
   bool isChanged(const CompressionProfile* profile) const;
   CompressionProfile* makeProfile();
