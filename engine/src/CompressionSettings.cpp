@@ -1,6 +1,8 @@
 // Reading a profile dictionary into library settings: key table, type rules and the strip mask.
 #include "CompressionSettings.h"
 
+#include <platform/NumberTypes.h>
+
 #include <QMetaType>
 
 #include <cmath>
@@ -12,32 +14,11 @@ namespace profilevalue {
 
 namespace {
 
-bool isNumberType(int typeId) {
-  switch (typeId) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Double:
-    case QMetaType::Float:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // A whole number in [low, high], from a boolean or a number.
 std::optional<long double> wholeNumber(const QVariant& value, long double low, long double high) {
   const int typeId = value.metaType().id();
   if (typeId == QMetaType::Bool) return value.toBool() ? 1 : 0;
-  if (!isNumberType(typeId)) return std::nullopt;
+  if (!platform::isNumberType(typeId)) return std::nullopt;
   long double number = 0;
   if (typeId == QMetaType::ULongLong || typeId == QMetaType::ULong)
     number = static_cast<long double>(value.toULongLong());
@@ -65,7 +46,7 @@ float toFloat(double value) {
 std::optional<double> number(const QVariant& value) {
   const int typeId = value.metaType().id();
   if (typeId == QMetaType::Bool) return value.toBool() ? 1.0 : 0.0;
-  if (!isNumberType(typeId)) return std::nullopt;
+  if (!platform::isNumberType(typeId)) return std::nullopt;
   const double result = value.toDouble();
   if (!std::isfinite(result)) return std::nullopt;
   return result;

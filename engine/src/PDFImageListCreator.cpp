@@ -52,6 +52,19 @@ void PDFImageListCreator::setOutputSink(OutputSink sink) {
 void PDFImageListCreator::createImageList(PdfOptimizeObject* object, const QString& inputPath,
                                           const QString& password, Completion completion,
                                           const QString& listPath, bool completionOnMainQueue) {
+  run(object, inputPath, password, std::move(completion), listPath,
+      completionOnMainQueue ? CompletionQueue::MainQueue : CompletionQueue::WorkingThread);
+}
+
+void PDFImageListCreator::createImageList(const QString& inputPath, const QString& password,
+                                          Completion completion, const QString& listPath,
+                                          CompletionQueue completionQueue) {
+  run(PdfOptimizeCreateObject(), inputPath, password, std::move(completion), listPath, completionQueue);
+}
+
+void PDFImageListCreator::run(PdfOptimizeObject* object, const QString& inputPath, const QString& password,
+                              Completion completion, const QString& listPath,
+                              CompletionQueue completionQueue) {
   std::optional<EngineError> error;
   {
     LibraryObject document(object);
@@ -80,7 +93,7 @@ void PDFImageListCreator::createImageList(PdfOptimizeObject* object, const QStri
     }
   }
   if (!completion) return;
-  if (completionOnMainQueue)
+  if (completionQueue == CompletionQueue::MainQueue)
     platform::MainQueue::async([completion = std::move(completion), error] { completion(error); });
   else
     completion(error);

@@ -2,10 +2,9 @@
 #include "pdvx/Command.h"
 
 #include "WrittenResultTracker.h"
-#include "pdvx/StatisticsFile.h"
 
-#include <platform/AppPaths.h>
 #include <platform/PropertyList.h>
+#include <platform/StatisticsFile.h>
 
 #include <QDir>
 #include <QFile>
@@ -116,7 +115,7 @@ QString Command::resolved(const QString& path) const {
 
 ExitStatus Command::run() {
   if (m_statisticsPath.isEmpty())
-    m_statisticsPath = platform::AppPaths::preferencesFile(QStringLiteral("clt.plist"));
+    m_statisticsPath = platform::StatisticsFile::pathOf(platform::StatisticsFile::Store::CommandLineTool);
   m_verboseOutput = false;
   if (argumentsContain(kHelp) || argumentsContain(kHelpShort)) {
     m_out(helpText());
@@ -274,8 +273,8 @@ ExitStatus Command::compressInputs(const QStringList& inputPaths) {
 }
 
 void Command::addToStatisticsFile(double originalSize, double compressedSize) {
-  StatisticsFile file(m_statisticsPath, m_log);
-  const StatisticsFile::Result result = file.add(toByteCount(originalSize), toByteCount(compressedSize));
+  platform::StatisticsFile file(m_statisticsPath, m_log);
+  const platform::Result<> result = file.add(toByteCount(originalSize), toByteCount(compressedSize));
   if (!result.error.isEmpty()) m_out(result.error);
 }
 

@@ -1,7 +1,7 @@
 // What a pdvx run adds to its statistics file: the sizes of the results it actually wrote.
 #include "TestFiles.h"
 
-#include "pdvx/StatisticsFile.h"
+#include <platform/StatisticsFile.h>
 
 #include <PdfOptimizeRecording.h>
 #include <platform/PropertyList.h>
@@ -13,7 +13,7 @@
 #include <QFileInfo>
 
 using pdvx::ExitStatus;
-using pdvx::StatisticsFile;
+using platform::StatisticsFile;
 using namespace pdvxtest;
 
 namespace {

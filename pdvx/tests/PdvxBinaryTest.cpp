@@ -1,7 +1,7 @@
 // Runs of the real pdvx executable, with the real optimiser, on built fixtures and corpus files.
 #include "TestFiles.h"
 
-#include "pdvx/StatisticsFile.h"
+#include <platform/StatisticsFile.h>
 
 #include <TestEnvironment.h>
 #include <platform/AppPaths.h>
@@ -15,7 +15,7 @@
 #include <QProcess>
 
 using pdvx::ExitStatus;
-using pdvx::StatisticsFile;
+using platform::StatisticsFile;
 using namespace pdvxtest;
 
 namespace {

@@ -336,6 +336,18 @@ Result<> copyKeepingDates(const QString& source, const QString& destination) {
   return Result<>::success();
 }
 
+Result<QString> moveAside(const QString& path) {
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString aside = path + QStringLiteral(".corrupt-") + stamp;
+  for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+    aside = path + QStringLiteral(".corrupt-%1-%2").arg(stamp).arg(n);
+  QFile file(path);
+  if (!file.rename(aside))
+    return Result<QString>::failure(
+        QStringLiteral("\"%1\" could not be moved aside: %2").arg(path, file.errorString()));
+  return Result<QString>::success(aside);
+}
+
 Result<> setModificationDate(const QString& path, const QDateTime& date) {
   if (!date.isValid())
     return Result<>::failure(QStringLiteral("Could not set the modification date of \"") + path +

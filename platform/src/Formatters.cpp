@@ -1,6 +1,8 @@
 // Number formatting for the interface: byte counts, reduction percentages, counts, numbers as text.
 #include "platform/Formatters.h"
 
+#include "platform/NumberTypes.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -19,28 +21,6 @@ constexpr double kRoundingSlack = 1e-9;
 
 QString shortest(double value, const QLocale& locale) {
   return locale.toString(value, 'f', QLocale::FloatingPointShortest);
-}
-
-bool isNumberType(int typeId) {
-  switch (typeId) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Double:
-    case QMetaType::Float:
-      return true;
-    default:
-      return false;
-  }
 }
 
 std::optional<double> countOf(const QVariant& value) {

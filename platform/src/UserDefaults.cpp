@@ -3,6 +3,7 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/AppPaths.h"
+#include "platform/FileOperations.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
 
@@ -29,17 +30,14 @@ struct FileContents {
 // Moves a file that cannot be parsed out of the way, so writing never destroys what the user
 // may still want to recover by hand.
 bool setAside(const QString& path, const QString& reason) {
-  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  QString aside = path + QStringLiteral(".corrupt-") + stamp;
-  for (int n = 2; QFileInfo::exists(aside); ++n)
-    aside = path + QStringLiteral(".corrupt-%1-%2").arg(stamp).arg(n);
-  if (!QFile::rename(path, aside)) {
+  const Result<QString> aside = moveAside(path);
+  if (!aside) {
     log(QStringLiteral("ERROR: #udAsd2 - The settings file ") + path + QStringLiteral(" cannot be read (") +
         reason + QStringLiteral(") and could not be moved aside; it is left unchanged"));
     return false;
   }
   log(QStringLiteral("WARNING: #udAsd1 - The settings file ") + path + QStringLiteral(" cannot be read (") +
-      reason + QStringLiteral("); it was moved to ") + aside);
+      reason + QStringLiteral("); it was moved to ") + aside.value);
   return true;
 }
 

@@ -19,8 +19,6 @@
 #include <platform/MainQueue.h>
 #include <platform/NotificationCenter.h>
 
-#include <PdfOptimizeAPI.h>
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -81,7 +79,7 @@ QString arrow() {
 }  // namespace
 
 OriginalPDFFile::OriginalPDFFile(const QUrl& url, ProfileStoreContext* context,
-                                 std::shared_ptr<const DocumentFacts> document, QObject* parent)
+                                 std::shared_ptr<const engine::DocumentFacts> document, QObject* parent)
     : PDFFile(parent), m_url(url), m_addedDate(QDateTime::currentDateTime()), m_context(context) {
   Q_UNUSED(g_profileDeletionWatchInstalled);
   const QString source = url.toLocalFile();
@@ -126,8 +124,8 @@ OriginalPDFFile::OriginalPDFFile(const QUrl& url, ProfileStoreContext* context,
     const platform::Result<> copied =
         destination.isEmpty() ? platform::Result<>::failure(QStringLiteral("No temporary folder."))
                               : platform::copyKeepingDates(source, destination);
-    std::shared_ptr<const DocumentFacts> facts;
-    if (copied && readFacts) facts = readDocumentFacts(destination);
+    std::shared_ptr<const engine::DocumentFacts> facts;
+    if (copied && readFacts) facts = engine::readDocumentFacts(destination);
     platform::MainQueue::async([self, destination, facts, copied] {
       if (!self) {
         QFile::remove(destination);
@@ -157,7 +155,8 @@ OriginalPDFFile::~OriginalPDFFile() {
   for (WorkingCopyStep& step : steps) platform::MainQueue::async([step = std::move(step)] { step(nullptr); });
 }
 
-void OriginalPDFFile::workingCopyDidFinish(std::shared_ptr<const DocumentFacts> facts, const QString& error) {
+void OriginalPDFFile::workingCopyDidFinish(std::shared_ptr<const engine::DocumentFacts> facts,
+                                           const QString& error) {
   if (!error.isEmpty()) {
     m_copyHasFailed = true;
     platform::log(QStringLiteral("ERROR: #wc7Copy - The working copy of ") + m_url.toLocalFile() +
@@ -167,7 +166,7 @@ void OriginalPDFFile::workingCopyDidFinish(std::shared_ptr<const DocumentFacts> 
         variant->failWithoutCompressing(QStringLiteral("The working copy could not be made."));
   } else {
     m_hasFinishedCopying = true;
-    const std::shared_ptr<const DocumentFacts> document = facts ? facts : cachedDocument();
+    const std::shared_ptr<const engine::DocumentFacts> document = facts ? facts : cachedDocument();
     if (document) {
       m_pdfCreationDate = document->creationDate;
       m_pdfModificationDate = document->modificationDate;
@@ -425,7 +424,7 @@ QString OriginalPDFFile::fileSizeString() const {
 
 // ---- Document facts for the inspector ------------------------------------------------------
 
-void OriginalPDFFile::storeDocumentInformation(const DocumentInformation& information) {
+void OriginalPDFFile::storeDocumentInformation(const engine::DocumentInformation& information) {
   if (!information.opened) return;
   m_pageCount = information.pageCount;
   m_author = information.author;
@@ -456,7 +455,7 @@ void readDocumentInfoInBackground(OriginalPDFFile* file,
   QPointer<OriginalPDFFile> self(file);
   engine::PDFInfoDicExtractor::documentInformationQueue()->start(
       [self, path, password, answer = std::move(answer)] {
-        DocumentInformation information = readDocumentInformation(path, password);
+        engine::DocumentInformation information = engine::readDocumentInformation(path, password);
         platform::MainQueue::async([self, information = std::move(information), answer] {
           ReadDocumentInfo result;
           if (information.opened) {
@@ -606,15 +605,14 @@ void OriginalPDFFile::createAndReadImageList(ImageListFiguresHandler handler) {
   waiters->append(std::move(handler));
   m_imageListWaiters = waiters;
 
-  PdfOptimizeObject* object = PdfOptimizeCreateObject();
   const QString inputPath = tmpFilePath();
   const QString listPath = imageListFileURL().toLocalFile();
   const QString password = openPassword();
   QPointer<OriginalPDFFile> self(this);
   engine::PDFImageListCreator& tool = engine::PDFImageListCreator::shared();
-  tool.listCreationQueue()->start([object, inputPath, listPath, password, self, waiters] {
+  tool.listCreationQueue()->start([inputPath, listPath, password, self, waiters] {
     engine::PDFImageListCreator::shared().createImageList(
-        object, inputPath, password,
+        inputPath, password,
         [self, listPath, waiters](const std::optional<engine::EngineError>&) {
           ImageListFigures figures;
           if (!self) {
@@ -637,7 +635,7 @@ void OriginalPDFFile::createAndReadImageList(ImageListFiguresHandler handler) {
           for (const ImageListFiguresHandler& waiting : answered)
             if (waiting) waiting(figures);
         },
-        listPath, true);
+        listPath, engine::CompletionQueue::MainQueue);
   });
 }
 

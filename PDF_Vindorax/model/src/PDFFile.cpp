@@ -67,12 +67,12 @@ void PDFFile::loadIcon() {
   const quint64 request = ++m_iconRequest;
   QPointer<PDFFile> self(this);
   sharedFileOperationQueue()->start([self, path, password, request] {
-    ThumbnailResult result = renderFirstPageThumbnail(path, password, kThumbnailPixels);
+    platform::Result<engine::Thumbnail> result =
+        engine::renderFirstPageThumbnail(path, password, kThumbnailPixels);
     platform::MainQueue::async([self, request, result = std::move(result)]() mutable {
-      if (!result.thumbnail) platform::log(QStringLiteral("ERROR #34IONUFö - ") + result.error);
+      if (!result) platform::log(QStringLiteral("ERROR #34IONUFö - ") + result.error);
       if (!self || request != self->m_iconRequest) return;
-      self->setIcon(result.thumbnail ? DocumentIcon::fromThumbnail(std::move(*result.thumbnail))
-                                     : DocumentIcon());
+      self->setIcon(result ? DocumentIcon::fromThumbnail(std::move(result.value)) : DocumentIcon());
     });
   });
 }

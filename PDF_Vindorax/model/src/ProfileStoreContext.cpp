@@ -4,6 +4,7 @@
 
 #include "model/CompressionProfile.h"
 
+#include <platform/FileOperations.h>
 #include <platform/Log.h>
 
 #include <QDateTime>
@@ -263,12 +264,9 @@ platform::Result<> ProfileStoreContext::loadProfiles(bool* unusable) {
 
 bool ProfileStoreContext::setAside(const QString& reason) {
   closeConnection();
-  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  QString target = m_storePath + QStringLiteral(".corrupt-") + stamp;
-  for (int n = 2; QFileInfo::exists(target); ++n) {
-    target = m_storePath + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
-  }
-  if (!QFile::rename(m_storePath, target)) return false;
+  const platform::Result<QString> aside = platform::moveAside(m_storePath);
+  if (!aside) return false;
+  const QString& target = aside.value;
   // Journal files belong to the old file: they go with it and never meet the new store.
   for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
     if (QFileInfo::exists(m_storePath + suffix) && !QFile::rename(m_storePath + suffix, target + suffix)) {

@@ -3,7 +3,8 @@
 #include "DocumentTestSupport.h"
 #include "ModelTestSupport.h"
 
-#include <model/DocumentFacts.h>
+#include <engine/DocumentFacts.h>
+#include <engine/PageThumbnail.h>
 #include <model/DocumentIcon.h>
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ TEST_P(DocumentFactsOf, protection) {
   modeltest::ScratchFolder scratch;
   const QString path = scratch.path(QStringLiteral("doc.pdf"));
   ASSERT_TRUE(doctest::writeFixturePdf(path, {.pages = 2, .protection = c.protection}));
-  const auto facts = model::readDocumentFacts(path, QString::fromLatin1(c.password));
+  const auto facts = engine::readDocumentFacts(path, QString::fromLatin1(c.password));
   EXPECT_EQ(facts->opened, c.opened);
   EXPECT_EQ(facts->isLocked, c.locked);
   EXPECT_EQ(facts->allowsCopying, c.copying);
@@ -64,11 +65,11 @@ TEST(DocumentFacts, ofAFileThatIsNoPdf) {
   modeltest::ScratchFolder scratch;
   const QString path = scratch.path(QStringLiteral("not.pdf"));
   modeltest::writeFile(path, "just text");
-  const auto facts = model::readDocumentFacts(path);
+  const auto facts = engine::readDocumentFacts(path);
   EXPECT_FALSE(facts->opened);
   EXPECT_FALSE(facts->isLocked);
   EXPECT_FALSE(facts->error.isEmpty());
-  EXPECT_FALSE(model::readDocumentFacts(scratch.path(QStringLiteral("missing.pdf")))->opened);
+  EXPECT_FALSE(engine::readDocumentFacts(scratch.path(QStringLiteral("missing.pdf")))->opened);
 }
 
 TEST(DocumentFacts, datesOfTheInformationEntries) {
@@ -76,7 +77,7 @@ TEST(DocumentFacts, datesOfTheInformationEntries) {
   const QString path = scratch.path(QStringLiteral("doc.pdf"));
   ASSERT_TRUE(doctest::writeFixturePdf(
       path, {.info = {{"CreationDate", "D:20240131120000+01'00'"}, {"ModDate", "D:20240201083000Z"}}}));
-  const auto facts = model::readDocumentFacts(path);
+  const auto facts = engine::readDocumentFacts(path);
   ASSERT_TRUE(facts->creationDate.has_value());
   ASSERT_TRUE(facts->modificationDate.has_value());
   EXPECT_EQ(facts->creationDate->toUTC(), QDateTime(QDate(2024, 1, 31), QTime(11, 0), QTimeZone::utc()));
@@ -99,7 +100,7 @@ TEST(DocumentFacts, pdfDateTexts) {
       {"", std::nullopt},
   };
   for (const auto& [text, expected] : cases) {
-    const auto parsed = model::parsePdfDate(QString::fromLatin1(text));
+    const auto parsed = engine::parsePdfDate(QString::fromLatin1(text));
     ASSERT_EQ(parsed.has_value(), expected.has_value()) << text;
     if (parsed) {
       EXPECT_EQ(parsed->toUTC(), *expected) << text;
@@ -118,7 +119,7 @@ TEST(DocumentInformation, entriesAndCounts) {
                                                        {"Producer", "qpdf"}},
                                               .keywordList = {"alpha", "beta"},
                                               .annotationsPerPage = {2, 0, 3}}));
-  const model::DocumentInformation info = model::readDocumentInformation(path);
+  const engine::DocumentInformation info = engine::readDocumentInformation(path);
   ASSERT_TRUE(info.opened);
   EXPECT_EQ(info.pageCount, 3);
   EXPECT_EQ(info.annotationCount, 5);
@@ -134,7 +135,7 @@ TEST(DocumentInformation, keywordsAsTextMissingEntriesAndNoFile) {
   modeltest::ScratchFolder scratch;
   const QString withText = scratch.path(QStringLiteral("text.pdf"));
   ASSERT_TRUE(doctest::writeFixturePdf(withText, {.info = {{"Keywords", "alpha, beta"}}}));
-  const model::DocumentInformation text = model::readDocumentInformation(withText);
+  const engine::DocumentInformation text = engine::readDocumentInformation(withText);
   // A viewer shows a keywords text as a list holding that text.
   EXPECT_EQ(text.keywords, QStringLiteral("alpha, beta"));
   for (const QString& entry : {text.author, text.title, text.subject, text.creator, text.producer})
@@ -142,18 +143,18 @@ TEST(DocumentInformation, keywordsAsTextMissingEntriesAndNoFile) {
 
   const QString locked = scratch.path(QStringLiteral("locked.pdf"));
   ASSERT_TRUE(doctest::writeFixturePdf(locked, {.protection = doctest::Protection::userPassword}));
-  EXPECT_FALSE(model::readDocumentInformation(locked).opened);
-  EXPECT_TRUE(model::readDocumentInformation(locked, QStringLiteral("secret")).opened);
-  EXPECT_FALSE(model::readDocumentInformation(scratch.path(QStringLiteral("missing.pdf"))).opened);
+  EXPECT_FALSE(engine::readDocumentInformation(locked).opened);
+  EXPECT_TRUE(engine::readDocumentInformation(locked, QStringLiteral("secret")).opened);
+  EXPECT_FALSE(engine::readDocumentInformation(scratch.path(QStringLiteral("missing.pdf"))).opened);
 }
 
 TEST(Thumbnail, ofTheFirstPage) {
   modeltest::ScratchFolder scratch;
   const QString path = scratch.path(QStringLiteral("doc.pdf"));
   ASSERT_TRUE(doctest::writeFixturePdf(path, {.pages = 2}));
-  const model::ThumbnailResult result = model::renderFirstPageThumbnail(path, QString(), 512);
-  ASSERT_TRUE(result.thumbnail.has_value()) << result.error.toStdString();
-  const model::Thumbnail& thumbnail = *result.thumbnail;
+  const auto result = engine::renderFirstPageThumbnail(path, QString(), 512);
+  ASSERT_TRUE(result.ok) << result.error.toStdString();
+  const engine::Thumbnail& thumbnail = result.value;
   EXPECT_EQ(thumbnail.width, 396);  // 612 × 792 points
   EXPECT_EQ(thumbnail.height, 512);
   ASSERT_EQ(thumbnail.rgba.size(), thumbnail.bytesPerLine * thumbnail.height);
@@ -171,15 +172,15 @@ TEST(Thumbnail, ofFilesThatCannotBeRendered) {
   modeltest::ScratchFolder scratch;
   const QString locked = scratch.path(QStringLiteral("locked.pdf"));
   ASSERT_TRUE(doctest::writeFixturePdf(locked, {.protection = doctest::Protection::userPassword}));
-  EXPECT_FALSE(model::renderFirstPageThumbnail(locked, QString(), 512).thumbnail);
-  EXPECT_TRUE(model::renderFirstPageThumbnail(locked, QStringLiteral("secret"), 512).thumbnail);
+  EXPECT_FALSE(engine::renderFirstPageThumbnail(locked, QString(), 512).ok);
+  EXPECT_TRUE(engine::renderFirstPageThumbnail(locked, QStringLiteral("secret"), 512).ok);
   const QString empty = scratch.path(QStringLiteral("empty.pdf"));
   ASSERT_TRUE(doctest::writeFixturePdf(empty, {.pages = 0}));
-  EXPECT_FALSE(model::renderFirstPageThumbnail(empty, QString(), 512).thumbnail);
+  EXPECT_FALSE(engine::renderFirstPageThumbnail(empty, QString(), 512).ok);
   const QString text = scratch.path(QStringLiteral("text.pdf"));
   modeltest::writeFile(text, "just text");
-  const model::ThumbnailResult result = model::renderFirstPageThumbnail(text, QString(), 512);
-  EXPECT_FALSE(result.thumbnail);
+  const auto result = engine::renderFirstPageThumbnail(text, QString(), 512);
+  EXPECT_FALSE(result.ok);
   EXPECT_FALSE(result.error.isEmpty());
 }
 

@@ -2,8 +2,8 @@
 // default profile, judged, and its facts read for the inspector.
 #include "DocumentTestSupport.h"
 
+#include <engine/DocumentFacts.h>
 #include <model/CompressedPDFFile.h>
-#include <model/DocumentFacts.h>
 #include <model/InspectorProperties.h>
 #include <model/OriginalPDFFile.h>
 
@@ -45,7 +45,7 @@ TEST(EndToEnd, aCorpusFileIsCompressedJudgedAndRead) {
   EXPECT_EQ(original->bestCompressedFile(), variant);
   EXPECT_EQ(recorder.texts(), QStringList({"state:Medium:compressing", "started:Medium:compressing",
                                            "success:Medium:compressing", "state:Medium:successful"}));
-  const auto result = model::readDocumentFacts(variant->tmpFilePath());
+  const auto result = engine::readDocumentFacts(variant->tmpFilePath());
   EXPECT_TRUE(result->opened);
   EXPECT_EQ(result->pageCount, 6);
   ASSERT_NE(original->icon().thumbnail(), nullptr);

@@ -3,8 +3,8 @@
 #include "DocumentTestSupport.h"
 #include "ModelTestSupport.h"
 
+#include <engine/DocumentFacts.h>
 #include <model/CompressedPDFFile.h>
-#include <model/DocumentFacts.h>
 #include <model/InspectorProperties.h>
 #include <model/OriginalPDFFile.h>
 #include <model/Settings.h>
@@ -44,7 +44,7 @@ struct InspectorHarness {
   }
   // Caches document information and image figures on a file without reading it.
   static void seed(OriginalPDFFile* file, qint32 pages, qint64 annotations, const QByteArray& list) {
-    model::DocumentInformation info;
+    engine::DocumentInformation info;
     info.opened = true;
     info.pageCount = pages;
     info.annotationCount = annotations;

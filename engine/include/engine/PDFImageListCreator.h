@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/EngineError.h"
+#include "engine/EngineOptions.h"
 
 #include <QString>
 
@@ -37,8 +38,14 @@ class PDFImageListCreator {
   // written; callers may also just look for the file.
   void createImageList(PdfOptimizeObject* object, const QString& inputPath, const QString& password,
                        Completion completion, const QString& listPath, bool completionOnMainQueue);
+  // The same with a library object the tool makes itself, so callers need no library header.
+  void createImageList(const QString& inputPath, const QString& password, Completion completion,
+                       const QString& listPath, CompletionQueue completionQueue);
 
  private:
+  void run(PdfOptimizeObject* object, const QString& inputPath, const QString& password,
+           Completion completion, const QString& listPath, CompletionQueue completionQueue);
+
   struct Impl;
   std::unique_ptr<Impl> m_impl;
 };

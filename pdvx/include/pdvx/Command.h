@@ -26,7 +26,7 @@ class Command {
   // process's current directory.
   Command(QStringList arguments, QString workingDirectory, Sink out, Sink log);
 
-  // The statistics property list; AppPaths::preferencesFile("clt.plist") unless set.
+  // The statistics property list; the command-line tool's ("clt.plist") unless set.
   void setStatisticsFilePath(const QString& path) { m_statisticsPath = path; }
   // The engine to use; PDFCompressor::shared() unless set. Called only once arguments are valid.
   void setCompressorProvider(CompressorProvider provider) { m_compressorProvider = std::move(provider); }

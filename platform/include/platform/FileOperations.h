@@ -31,6 +31,11 @@ Result<> writeTags(const QString& path, const QStringList& tags);
 // into place when complete, so a failure never leaves a partial file or replaces one.
 Result<> copyKeepingDates(const QString& source, const QString& destination);
 
+// Moves a file that cannot be used out of the way instead of writing over it, so that what is in
+// it can still be recovered by hand: renames it to path + ".corrupt-" + the local time
+// (yyyyMMdd-HHmmss), with "-2", "-3" ... added when that name is taken. The value is the new path.
+Result<QString> moveAside(const QString& path);
+
 // Sets the modification date (and access date to the same value).
 Result<> setModificationDate(const QString& path, const QDateTime& date);
 

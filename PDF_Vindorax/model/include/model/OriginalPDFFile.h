@@ -50,7 +50,7 @@ class OriginalPDFFile : public PDFFile {
   // working copy. Reads the file's attributes and tags, names the working copy and starts copying
   // it on the shared file queue; the rest follows on the main thread when the copy is complete.
   OriginalPDFFile(const QUrl& url, ProfileStoreContext* context,
-                  std::shared_ptr<const DocumentFacts> document = nullptr, QObject* parent = nullptr);
+                  std::shared_ptr<const engine::DocumentFacts> document = nullptr, QObject* parent = nullptr);
   ~OriginalPDFFile() override;
 
   // The attributes of the source file at creation: "fileModificationDate", "fileCreationDate"
@@ -169,7 +169,7 @@ class OriginalPDFFile : public PDFFile {
   bool readImageList(const ImageListHandler& handler);
   // Keeps the page count and entries of a background read (and the annotation count of a
   // document with pages, unless one is kept already). Main thread.
-  void storeDocumentInformation(const DocumentInformation& information);
+  void storeDocumentInformation(const engine::DocumentInformation& information);
 
  Q_SIGNALS:
   void addedDateChanged();
@@ -194,7 +194,7 @@ class OriginalPDFFile : public PDFFile {
   using WorkingCopyStep = std::function<void(OriginalPDFFile* file)>;
   using ImageListFiguresHandler = std::function<void(const ImageListFigures& figures)>;
 
-  void workingCopyDidFinish(std::shared_ptr<const DocumentFacts> document, const QString& error);
+  void workingCopyDidFinish(std::shared_ptr<const engine::DocumentFacts> document, const QString& error);
   bool workingCopyIsSettled() const { return m_hasFinishedCopying || m_copyHasFailed; }
   // Variants made before the copy told of a password: none of them may compress.
   void protectVariantsMadeEarly();

@@ -2,8 +2,9 @@
 // its size and size text, the cached document facts and the icon.
 #pragma once
 
-#include "model/DocumentFacts.h"
 #include "model/DocumentIcon.h"
+
+#include <engine/DocumentFacts.h>
 
 #include <QObject>
 #include <QString>
@@ -66,8 +67,10 @@ class PDFFile : public QObject {
   virtual QString fileSizeString() const;
 
   // The facts read from the working copy (or handed over at intake); none until then.
-  std::shared_ptr<const DocumentFacts> cachedDocument() const { return m_document; }
-  void setCachedDocument(std::shared_ptr<const DocumentFacts> document) { m_document = std::move(document); }
+  std::shared_ptr<const engine::DocumentFacts> cachedDocument() const { return m_document; }
+  void setCachedDocument(std::shared_ptr<const engine::DocumentFacts> document) {
+    m_document = std::move(document);
+  }
 
   // Drops the cached size between announcements of fileSize, so the next read measures again.
   void dropCachedFileSize();
@@ -88,7 +91,7 @@ class PDFFile : public QObject {
   static QString readingFileText();
 
  private:
-  std::shared_ptr<const DocumentFacts> m_document;
+  std::shared_ptr<const engine::DocumentFacts> m_document;
   mutable std::optional<QUrl> m_tmpFileURL;
   DocumentIcon m_icon = DocumentIcon::genericPDFIcon();
   mutable std::optional<qint64> m_fileSize;

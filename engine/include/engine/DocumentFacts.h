@@ -1,5 +1,5 @@
-// What the document model learns by opening a PDF file: whether it opens, whether it is protected,
-// its dates, and the figures the metadata inspector shows. Read with qpdf; safe on any thread.
+// What opening a PDF file tells the document model: whether it opens, whether it is protected, its
+// dates, and the figures the metadata inspector shows. Read with qpdf; safe on any thread.
 #pragma once
 
 #include <QDateTime>
@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-namespace model {
+namespace engine {
 
 // The small stand-in of an opened document that the model caches: read once (at intake or after
 // the working copy is made), never changed afterwards, shared between threads as a const object.
@@ -54,4 +54,4 @@ DocumentInformation readDocumentInformation(const QString& path, const QString& 
 // zone for UTC) as a date; none when it does not read as one.
 std::optional<QDateTime> parsePdfDate(const QString& text);
 
-}  // namespace model
+}  // namespace engine

@@ -1,5 +1,5 @@
 // Document facts and the inspector's entries, read with qpdf.
-#include "model/DocumentFacts.h"
+#include "engine/DocumentFacts.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
@@ -12,7 +12,7 @@
 
 #include <exception>
 
-namespace model {
+namespace engine {
 
 namespace {
 
@@ -183,4 +183,4 @@ std::optional<QDateTime> parsePdfDate(const QString& input) {
   return result;
 }
 
-}  // namespace model
+}  // namespace engine

@@ -1,9 +1,11 @@
-// The statistics file's update rule: sums, kept entries, unusable files set aside, the lock.
-#include "TestFiles.h"
+// The statistics file's update rule: sums, kept entries, unusable files set aside, the lock; and
+// how readers count what they find.
+#include "platform/StatisticsFile.h"
 
-#include "pdvx/StatisticsFile.h"
-
-#include <platform/PropertyList.h>
+#include "TestEnvironment.h"
+#include "platform/AppPaths.h"
+#include "platform/PropertyList.h"
+#include "platform/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +18,22 @@
 #include <thread>
 #include <vector>
 
-using pdvx::StatisticsFile;
-using namespace pdvxtest;
+using platform::StatisticsFile;
 
 namespace {
+
+// A new folder inside the run's private home.
+QString freshFolder(const QString& name) {
+  static int count = 0;
+  const QString path = QDir(testsupport::testHome()).filePath(name + QStringLiteral("-%1").arg(++count));
+  QDir().mkpath(path);
+  return path;
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
 
 const QString kOriginal = QString::fromLatin1(StatisticsFile::originalTotalKey);
 const QString kCompressed = QString::fromLatin1(StatisticsFile::compressedTotalKey);
@@ -60,8 +74,8 @@ TEST_P(StatisticsFileUpdate, AddsToWhatIsThere) {
 
   QStringList log;
   StatisticsFile file(path, [&log](const QString& line) { log << line; });
-  const StatisticsFile::Result result = file.add(100, 40);
-  EXPECT_TRUE(result.recorded) << result.error.toStdString();
+  const platform::Result<> result = file.add(100, 40);
+  EXPECT_TRUE(result.ok) << result.error.toStdString();
   EXPECT_TRUE(result.error.isEmpty());
 
   const platform::Result<QVariant> read = platform::PropertyList::readFile(path);
@@ -129,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StatisticsFile, MissingFolderRecordsNothingSilently) {
   const QString path = freshFolder(QStringLiteral("stats")) + QStringLiteral("/absent/clt.plist");
-  const StatisticsFile::Result result = StatisticsFile(path).add(10, 5);
-  EXPECT_FALSE(result.recorded);
+  const platform::Result<> result = StatisticsFile(path).add(10, 5);
+  EXPECT_FALSE(result.ok);
   EXPECT_TRUE(result.error.isEmpty());
   EXPECT_FALSE(QFile::exists(path));
 }
@@ -143,7 +157,7 @@ TEST(StatisticsFile, HeldLockLeavesTheFileAsItWasAndSaysSo) {
   ASSERT_TRUE(other.tryLock(0));
 
   // The holder is another thread of a live process: not stale, so the writer must wait and give up.
-  std::optional<StatisticsFile::Result> result;
+  std::optional<platform::Result<>> result;
   std::thread writer([&] {
     StatisticsFile file(path);
     file.setLockTimeout(200);
@@ -151,7 +165,7 @@ TEST(StatisticsFile, HeldLockLeavesTheFileAsItWasAndSaysSo) {
   });
   writer.join();
   ASSERT_TRUE(result);
-  EXPECT_FALSE(result->recorded);
+  EXPECT_FALSE(result->ok);
   EXPECT_FALSE(result->error.isEmpty());
   EXPECT_EQ(readAll(path), before);
 }
@@ -165,7 +179,7 @@ TEST(StatisticsFile, ConcurrentWritersLoseNoSum) {
     writers.emplace_back([&path] {
       for (int i = 0; i < kAdds; ++i) {
         StatisticsFile file(path);
-        ASSERT_TRUE(file.add(3, 1).recorded);
+        ASSERT_TRUE(file.add(3, 1).ok);
       }
     });
   }
@@ -173,6 +187,75 @@ TEST(StatisticsFile, ConcurrentWritersLoseNoSum) {
   const QVariantMap totals = platform::PropertyList::readFile(path).value.toMap();
   EXPECT_EQ(totals.value(kOriginal).toLongLong(), 3 * kWriters * kAdds);
   EXPECT_EQ(totals.value(kCompressed).toLongLong(), kWriters * kAdds);
+}
+
+struct ReadCase {
+  const char* name;
+  std::optional<QByteArray> existing;
+  qint64 original;
+  qint64 compressed;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StatisticsFileRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(StatisticsFileRead, CountsWhatCannotBeUsedAsZero) {
+  const ReadCase& c = GetParam();
+  const QString path = freshFolder(QStringLiteral("stats")) + QStringLiteral("/aa.plist");
+  if (c.existing) {
+    ASSERT_TRUE(writeBytes(path, *c.existing));
+  }
+  const platform::StatisticsTotals totals = StatisticsFile(path).read();
+  EXPECT_EQ(totals.originalSize, c.original);
+  EXPECT_EQ(totals.compressedSize, c.compressed);
+  // Reading changes nothing: an unusable file stays where it is.
+  EXPECT_EQ(QFile::exists(path), c.existing.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StatisticsFileRead,
+    ::testing::Values(
+        ReadCase{"NoFile", std::nullopt, 0, 0},
+        ReadCase{"BothTotals", plist(QVariantMap{{kOriginal, qint64(5000)}, {kCompressed, qint64(3000)}}),
+                 5000, 3000},
+        ReadCase{"NonIntegerTotal",
+                 plist(QVariantMap{{kOriginal, QStringLiteral("12")}, {kCompressed, qint64(4)}}), 0, 4},
+        ReadCase{"Garbage", QByteArray("\x00\x01 not a plist", 15), 0, 0},
+        ReadCase{"ArrayTopLevel", plist(QVariantList{qint64(1), qint64(2)}), 0, 0}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+TEST(StatisticsFile, StoresLiveInThePreferencesFolder) {
+  const QString folder = platform::AppPaths::preferencesDir();
+  EXPECT_EQ(StatisticsFile::pathOf(StatisticsFile::Store::CommandLineTool),
+            folder + QStringLiteral("/clt.plist"));
+  EXPECT_EQ(StatisticsFile::pathOf(StatisticsFile::Store::WorkflowAction),
+            folder + QStringLiteral("/aa.plist"));
+  EXPECT_EQ(StatisticsFile::pathOf(StatisticsFile::Store::GroupSuite),
+            platform::AppPaths::groupDefaultsFile());
+}
+
+TEST(StatisticsFile, MakesTheMissingFolderWhenAsked) {
+  const QString path = freshFolder(QStringLiteral("stats")) + QStringLiteral("/absent/aa.plist");
+  ASSERT_TRUE(StatisticsFile(path, {}, StatisticsFile::MissingFolder::Make).add(10, 5).ok);
+  const platform::StatisticsTotals totals = StatisticsFile(path).read();
+  EXPECT_EQ(totals.originalSize, 10);
+  EXPECT_EQ(totals.compressedSize, 5);
+}
+
+TEST(StatisticsFile, GroupSuiteKeepsTheApplicationsOtherKeys) {
+  QDir(platform::AppPaths::preferencesDir()).removeRecursively();
+  platform::UserDefaults suite(StatisticsFile::pathOf(StatisticsFile::Store::GroupSuite));
+  ASSERT_TRUE(suite.setValue(QStringLiteral("SharedSetting"), QStringLiteral("kept")));
+  StatisticsFile statistics(StatisticsFile::Store::GroupSuite);
+  ASSERT_TRUE(statistics.add(300, 100).ok);
+  ASSERT_TRUE(statistics.add(30, 10).ok);
+  EXPECT_EQ(statistics.read().originalSize, 330);
+  suite.reload();
+  EXPECT_EQ(suite.stringValue(QStringLiteral("SharedSetting")), QStringLiteral("kept"));
+  EXPECT_EQ(suite.integerValue(QLatin1String(StatisticsFile::compressedTotalKey)), 110);
 }
 
 }  // namespace

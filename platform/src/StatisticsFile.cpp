@@ -1,0 +1,119 @@
+// Locked, atomic read-modify-write of the statistics totals, and their plain read.
+#include "platform/StatisticsFile.h"
+
+#include "platform/AppPaths.h"
+#include "platform/FileOperations.h"
+#include "platform/PropertyList.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QVariantMap>
+
+#include <limits>
+
+namespace platform {
+
+namespace {
+
+qint64 integerEntry(const QVariantMap& dictionary, const char* key) {
+  const QVariant value = dictionary.value(QLatin1String(key));
+  switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+      return value.toLongLong();
+    default:
+      return 0;  // missing, or not an integer
+  }
+}
+
+qint64 saturatedSum(qint64 total, qint64 size) {
+  qint64 sum = 0;
+  if (__builtin_add_overflow(total, size, &sum))
+    return size > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+  return sum;
+}
+
+bool existsAt(const QString& path) {
+  return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+}
+
+}  // namespace
+
+QString StatisticsFile::pathOf(Store store) {
+  switch (store) {
+    case Store::CommandLineTool:
+      return AppPaths::preferencesFile(QStringLiteral("clt.plist"));
+    case Store::WorkflowAction:
+      return AppPaths::preferencesFile(QStringLiteral("aa.plist"));
+    case Store::GroupSuite:
+      return AppPaths::groupDefaultsFile();
+  }
+  return QString();
+}
+
+StatisticsFile::StatisticsFile(Store store, LogSink log)
+    : StatisticsFile(pathOf(store), std::move(log),
+                     store == Store::CommandLineTool ? MissingFolder::RecordNothing : MissingFolder::Make) {}
+
+StatisticsFile::StatisticsFile(QString path, LogSink log, MissingFolder missingFolder)
+    : m_path(std::move(path)), m_log(std::move(log)), m_missingFolder(missingFolder) {}
+
+StatisticsTotals StatisticsFile::read() const {
+  const Result<QVariant> read = PropertyList::readFile(m_path);
+  if (!read || read.value.typeId() != QMetaType::QVariantMap) return {};
+  const QVariantMap dictionary = read.value.toMap();
+  return {integerEntry(dictionary, originalTotalKey), integerEntry(dictionary, compressedTotalKey)};
+}
+
+Result<> StatisticsFile::add(qint64 originalSize, qint64 compressedSize) {
+  const QString folder = QFileInfo(m_path).absolutePath();
+  if (!QFileInfo(folder).isDir()) {
+    // Without the preferences folder the application has never run: nothing to add to.
+    if (m_missingFolder == MissingFolder::RecordNothing || !QDir().mkpath(folder))
+      return Result<>::failure(QString());
+  }
+
+  QLockFile lock(m_path + QStringLiteral(".lock"));
+  if (!lock.tryLock(m_lockTimeoutMs)) {
+    return Result<>::failure(
+        QStringLiteral("The statistics file %1 is locked by another process and was not updated.")
+            .arg(m_path));
+  }
+
+  QVariantMap dictionary;
+  const bool existed = existsAt(m_path);
+  if (existed) {
+    const Result<QVariant> read = PropertyList::readFile(m_path);
+    if (read && read.value.typeId() == QMetaType::QVariantMap) {
+      dictionary = read.value.toMap();
+    } else {
+      // Keep what cannot be used instead of writing fresh totals over it.
+      const QString reason = read ? QStringLiteral("its top level is not a dictionary") : read.error;
+      const Result<QString> aside = moveAside(m_path);
+      if (!aside) {
+        return Result<>::failure(
+            QStringLiteral("The statistics file %1 cannot be read (%2) and could not be set aside.")
+                .arg(m_path, reason));
+      }
+      if (m_log)
+        m_log(QStringLiteral("WARNING: statistics file %1 could not be used (%2); moved to %3")
+                  .arg(m_path, reason, aside.value));
+    }
+  }
+
+  dictionary.insert(QLatin1String(originalTotalKey),
+                    saturatedSum(integerEntry(dictionary, originalTotalKey), originalSize));
+  dictionary.insert(QLatin1String(compressedTotalKey),
+                    saturatedSum(integerEntry(dictionary, compressedTotalKey), compressedSize));
+
+  QString error;
+  if (!PropertyList::writeFile(m_path, dictionary, &error)) {
+    // A new file that cannot be written fails silently, like a missing folder.
+    return Result<>::failure(existed ? error : QString());
+  }
+  return Result<>::success();
+}
+
+}  // namespace platform
