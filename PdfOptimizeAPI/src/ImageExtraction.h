@@ -1,7 +1,7 @@
 // Writing the document's images as files.
 #pragma once
 
-#include "ImageUses.h"
+#include "content/ImageUses.h"
 
 #include <string>
 

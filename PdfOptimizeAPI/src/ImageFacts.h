@@ -1,7 +1,7 @@
 // What an image XObject's dictionary says about it, in the terms of the image list.
 #pragma once
 
-#include "ImageUses.h"
+#include "content/ImageUses.h"
 
 #include <qpdf/QPDFObjectHandle.hh>
 

@@ -1,7 +1,7 @@
 // The image list file: one line per image, in the order images are first drawn.
 #pragma once
 
-#include "ImageUses.h"
+#include "content/ImageUses.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #include "InlineImages.h"
 
-#include "walk/ContentOps.h"
+#include "content/ContentData.h"
+#include "content/ContentTokens.h"
 
-#include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -30,29 +30,18 @@ bool mayHoldInlineImage(const std::string& content, size_t minBytes) {
   return false;
 }
 
-// The size of the largest inline image's data, as qpdf's tokenizer reads it.
-class LargestInlineImage : public QPDFObjectHandle::TokenFilter {
- public:
-  void handleToken(QPDFTokenizer::Token const& token) override {
-    if (token.getType() == QPDFTokenizer::tt_inline_image)
-      largest = std::max(largest, token.getValue().size());
-  }
-  size_t largest = 0;
-};
-
 bool holdsLargeInlineImage(QPDFObjectHandle pageOrForm, bool isPage, size_t minBytes) {
   std::string bytes;
-  if (!walk::readContentBytes(isPage ? pageOrForm.getKey("/Contents") : pageOrForm, bytes) ||
+  if (!readContentBytes(isPage ? pageOrForm.getKey("/Contents") : pageOrForm, bytes) ||
       !mayHoldInlineImage(bytes, minBytes))
     return false;
-  LargestInlineImage scan;
-  Pl_Discard discard;
-  QPDFPageObjectHelper helper(pageOrForm);
-  if (isPage)
-    helper.filterContents(&scan, &discard);
-  else
-    pageOrForm.filterAsContents(&scan, &discard);
-  return scan.largest >= minBytes;
+  // The size of the largest inline image's data, as qpdf's tokenizer reads it when it moves them.
+  size_t largest = 0;
+  forEachContentToken(bytes, [&](const QPDFTokenizer::Token& token) {
+    if (token.getType() == QPDFTokenizer::tt_inline_image)
+      largest = std::max(largest, token.getValue().size());
+  });
+  return largest >= minBytes;
 }
 
 QPDFObjectHandle deviceSpaceFor(const std::string& name) {

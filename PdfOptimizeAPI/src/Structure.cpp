@@ -5,7 +5,7 @@
 #include "StreamBasics.h"
 #include "StreamRepair.h"
 #include "Xmp.h"
-#include "walk/ContentOps.h"
+#include "content/ContentNames.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -119,7 +119,7 @@ class ResourcePruner {
     m_known.insert(user.getObjGen());
     if (!m_visited.insert({user.getObjGen(), key}).second) return;
     bool ok = true;
-    std::set<std::string> names = walk::contentNames(user, isPage, &ok);
+    std::set<std::string> names = content::contentNames(user, isPage, &ok);
     ResourceUse& use = m_uses[key];
     use.dict = resources;
     if (!ok) use.trusted = false;

@@ -1,6 +1,6 @@
 // The effective-resolution walk: how large each image is drawn, over every kind of content.
-#include "ImageUses.h"
 #include "PdfBuilder.h"
+#include "content/ImageUses.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The structure passes: unused resources, identical objects, Flate recompression.
 #include "PdfBuilder.h"
 #include "Structure.h"
-#include "walk/ContentOps.h"
+#include "content/ContentNames.h"
 
 #include <qpdf/Pl_Discard.hh>
 #include <qpdf/Pl_QPDFTokenizer.hh>
@@ -88,7 +88,7 @@ TEST(ContentNames, AreTheNamesTheTokenizerReads) {
     PdfBuilder b;
     auto stream = b.stream("<< >>", content);
     bool ok = false;
-    EXPECT_EQ(walk::contentNames(stream, false, &ok), tokenizerNames(content));
+    EXPECT_EQ(content::contentNames(stream, false, &ok), tokenizerNames(content));
     EXPECT_TRUE(ok);
   }
 }

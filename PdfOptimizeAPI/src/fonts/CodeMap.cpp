@@ -1,8 +1,9 @@
 // Codespace ranges and CID mappings of Identity and embedded CMaps.
 #include "fonts/CodeMap.h"
 
-#include "fonts/ContentResources.h"
-#include "fonts/ContentTokens.h"
+#include "content/ContentData.h"
+#include "content/ContentResources.h"
+#include "content/ContentTokens.h"
 
 namespace pdfopt {
 

@@ -1,7 +1,8 @@
 // Code-to-glyph selection for simple TrueType, OpenType and CFF fonts and for CIDFonts.
 #include "fonts/FontGlyphs.h"
 
-#include "fonts/ContentResources.h"
+#include "content/ContentData.h"
+#include "content/ContentResources.h"
 #include "fonts/EncodingTables.h"
 #include "fonts/FontUsage.h"
 

@@ -1,7 +1,8 @@
 // The font steps of a save: merging, standard-font removal, subsetting and bare CFF.
 #include "fonts/FontPipeline.h"
 
-#include "fonts/ContentResources.h"
+#include "content/ContentData.h"
+#include "content/ContentResources.h"
 #include "fonts/EncodingTables.h"
 #include "fonts/FontGlyphs.h"
 #include "fonts/FontProgram.h"

@@ -1,4 +1,4 @@
-// Font subsetting, merging, removal of standard fonts, bare CFF; and content colour conversion.
+// Font subsetting, merging, removal of standard fonts, bare CFF.
 #pragma once
 
 #include "Options.h"
@@ -19,9 +19,5 @@ struct FontPipelineStats {
 // Applies subsetFonts, mergeEmbeddedFonts, removeStandardFonts and convertToCFF. A font is
 // changed only when the result renders the same; anything it cannot handle stays as it was.
 bool optimizeFonts(QPDF& pdf, const Options& options, FontPipelineStats* stats, std::string* error);
-
-// Converts the colours set in content streams (pages, forms, patterns, appearances) to the
-// target of options.colorConversion; does nothing for Keep.
-bool convertContentColors(QPDF& pdf, const Options& options, std::string* error);
 
 }  // namespace pdfopt

@@ -1,8 +1,9 @@
 // Collection of the character codes shown per font over every content stream.
 #include "fonts/FontUsage.h"
 
-#include "fonts/ContentResources.h"
-#include "fonts/ContentTokens.h"
+#include "content/ContentData.h"
+#include "content/ContentResources.h"
+#include "content/ContentTokens.h"
 
 #include <optional>
 

@@ -1,20 +1,17 @@
-// Image cropping: a walk of its own over every content stream that finds each `Do` of an image
-// with its byte range, the check that every drawing of an image is one the rewrite reaches, the
-// pixel boxes, and the rewrite itself.
+// Image cropping: a walk over every content stream, on the steps the resolution walk reads too,
+// that finds each `Do` of an image with its byte range; the check that every drawing of an image
+// is one the rewrite reaches; the pixel boxes; and the rewrite itself.
 #include "images/ImageClipping.h"
 
+#include "content/Appearances.h"
+#include "content/ContentData.h"
+#include "content/ImageReach.h"
+#include "content/WalkSteps.h"
 #include "images/ImageDescription.h"
-#include "walk/Appearances.h"
-#include "walk/ContentOps.h"
-#include "walk/ImageReach.h"
 
-#include <qpdf/Pl_Discard.hh>
-#include <qpdf/Pl_QPDFTokenizer.hh>
-#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFTokenizer.hh>
 
 #include <algorithm>
 #include <cmath>
@@ -40,127 +37,16 @@ constexpr double kEdgeInset = 2e-9;
 // Stream visits before the walk gives up: forms drawn within forms can multiply.
 constexpr size_t kMaxVisits = 200000;
 
-// One `/Name Do` of a content stream: bytes [begin, end) hold the name and the operator.
-struct DoSite {
-  size_t begin = 0, end = 0;
-  std::string name;
-  bool plain = true;    // the name is the only operand
-  bool inText = false;  // between BT and ET, where q and Q are not allowed
-};
-
-// The operators the walk follows, in order.
-struct ContentOp {
-  enum Kind { Do, ExtGState, Pattern, Font } kind;
-  size_t site = 0;  // Do: index into sites
-  std::string name;
-};
-
-struct ParsedUnit {
-  std::vector<ContentOp> ops;
-  std::vector<DoSite> sites;
-  size_t length = 0;  // bytes of the decoded content
-};
-
-// Reads tokens with their byte offsets (the raw text of every token, spaces included, adds up
-// to the content), keeping what the walk needs.
-class SiteReader : public QPDFObjectHandle::TokenFilter {
- public:
-  explicit SiteReader(ParsedUnit& out) : m_out(out) {}
-
-  void handleToken(QPDFTokenizer::Token const& token) override {
-    using T = QPDFTokenizer;
-    const size_t start = m_offset;
-    m_offset += token.getRawValue().size();
-    switch (token.getType()) {
-      case T::tt_space:
-      case T::tt_comment:
-      case T::tt_eof:
-        return;
-      case T::tt_bad:
-        m_bad = true;
-        return;
-      case T::tt_inline_image:
-        return;
-      case T::tt_name:
-        if (m_operands == 0) m_firstName = token.getValue();
-        m_lastName = token.getValue();
-        if (m_operands == 0) m_nameStart = start;
-        ++m_operands;
-        return;
-      case T::tt_word:
-        if (m_inlineImage) {
-          if (token.getValue() == "EI") m_inlineImage = false;
-        } else {
-          handleOperator(token.getValue(), start);
-        }
-        m_operands = 0;
-        m_firstName.clear();
-        m_lastName.clear();
-        return;
-      default:
-        ++m_operands;
-        return;
-    }
-  }
-
-  bool bad() const { return m_bad; }
-  size_t length() const { return m_offset; }
-
- private:
-  void handleOperator(const std::string& op, size_t start) {
-    if (op == "BI") {
-      m_inlineImage = true;
-    } else if (op == "BT") {
-      ++m_textDepth;
-    } else if (op == "ET") {
-      if (m_textDepth > 0) --m_textDepth;
-    } else if (op == "Do") {
-      DoSite site;
-      site.name = m_lastName;
-      site.plain = m_operands == 1 && !m_firstName.empty();
-      site.inText = m_textDepth > 0;
-      site.begin = site.plain ? m_nameStart : start;
-      site.end = start + op.size();
-      m_out.sites.push_back(std::move(site));
-      m_out.ops.push_back({ContentOp::Do, m_out.sites.size() - 1, m_lastName});
-    } else if (op == "gs" && !m_lastName.empty()) {
-      m_out.ops.push_back({ContentOp::ExtGState, 0, m_lastName});
-    } else if ((op == "scn" || op == "SCN") && !m_lastName.empty()) {
-      m_out.ops.push_back({ContentOp::Pattern, 0, m_lastName});
-    } else if (op == "Tf" && !m_firstName.empty()) {
-      m_out.ops.push_back({ContentOp::Font, 0, m_firstName});
-    }
-  }
-
-  ParsedUnit& m_out;
-  size_t m_offset = 0;
-  size_t m_nameStart = 0;
-  int m_operands = 0;
-  int m_textDepth = 0;
-  std::string m_firstName, m_lastName;
-  bool m_inlineImage = false;
-  bool m_bad = false;
-};
-
-std::optional<ParsedUnit> parseContent(const std::string& bytes) {
-  ParsedUnit unit;
-  SiteReader reader(unit);
-  Pl_Discard discard;
-  Pl_QPDFTokenizer tokenizer("content", &reader, &discard);
-  tokenizer.write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  tokenizer.finish();
-  if (reader.bad() || reader.length() != bytes.size()) return std::nullopt;
-  unit.length = bytes.size();
-  return unit;
-}
-
-using walk::Box;
+using content::Box;
+using content::DoSite;
+using content::WalkStep;
+using content::WalkSteps;
 
 // The size of an appearance's bounding box after its matrix, as the resolution walk takes it.
 bool appearanceHasArea(QPDFObjectHandle dict) {
   Box bbox;
-  if (!walk::boxFrom(dict.getKey("/BBox"), bbox)) return false;
-  Box shown = bbox.mapped(walk::matrixFrom(dict.getKey("/Matrix")));
+  if (!content::boxFrom(dict.getKey("/BBox"), bbox)) return false;
+  Box shown = bbox.mapped(content::matrixFrom(dict.getKey("/Matrix")));
   return shown.x1 - shown.x0 > 0 && shown.y1 - shown.y0 > 0;
 }
 
@@ -171,9 +57,8 @@ bool appearanceHasArea(QPDFObjectHandle dict) {
 struct ClipSites {
   struct Unit {
     QPDFObjectHandle holder;
-    bool pageContents = false;  // holder is a page; its /Contents is an array
-    size_t length = 0;
-    std::vector<DoSite> sites;
+    bool pageContents = false;                  // holder is a page; its /Contents is an array
+    std::shared_ptr<const WalkSteps> steps;     // with the `Do` sites and the length read
     std::map<std::string, QPDFObjGen> meaning;  // name → image (null object: something else)
   };
   std::vector<Unit> units;
@@ -214,19 +99,19 @@ class SiteWalker {
     auto it = m_unitIndex.find(og);
     if (it != m_unitIndex.end()) return it->second;
     std::string bytes;
-    std::optional<ParsedUnit> parsed;
-    if (walk::readContentBytes(contents, bytes)) parsed = parseContent(bytes);
-    if (!parsed) {
+    auto steps = std::make_shared<WalkSteps>();
+    // Type 3 fonts are looked for wherever text is shown: the steps keep the text operators.
+    const bool read = readContentBytes(contents, bytes);
+    if (read) *steps = content::walkStepsOf(bytes, true);
+    if (!read || steps->badToken) {
       m_failed = true;  // the resolution walk may have missed drawings in it
-      parsed.emplace();
+      *steps = WalkSteps{};
     }
     ClipSites::Unit unit;
     unit.holder = holder;
     unit.pageContents = pageContents;
-    unit.length = parsed->length;
-    unit.sites = std::move(parsed->sites);
+    unit.steps = std::move(steps);
     m_sites.units.push_back(std::move(unit));
-    m_ops.push_back(std::make_shared<const std::vector<ContentOp>>(std::move(parsed->ops)));
     const size_t index = m_sites.units.size() - 1;
     if (og.isIndirect()) m_unitIndex[og] = index;
     return index;
@@ -245,15 +130,15 @@ class SiteWalker {
       return;
     }
     // Held apart: walking nested units may grow the vector of units.
-    const std::shared_ptr<const std::vector<ContentOp>> ops = m_ops[unitIndex];
-    for (const ContentOp& op : *ops) {
+    const std::shared_ptr<const WalkSteps> steps = m_sites.units[unitIndex].steps;
+    for (const WalkStep& op : steps->steps) {
       switch (op.kind) {
-        case ContentOp::Do: {
+        case WalkStep::Draw: {
           QPDFObjectHandle xobject = lookup(resources, "/XObject", op.name);
           const bool image = isImageStream(xobject) && xobject.getObjGen().isIndirect();
           note(unitIndex, op.name, image ? xobject.getObjGen() : QPDFObjGen());
           if (image) {
-            const DoSite& site = m_sites.units[unitIndex].sites[op.site];
+            const DoSite& site = steps->sites[op.site];
             if (hidden || !site.plain || site.inText)
               m_excluded.insert(xobject.getObjGen());
             else
@@ -263,7 +148,7 @@ class SiteWalker {
           }
           break;
         }
-        case ContentOp::ExtGState: {
+        case WalkStep::SetExtGState: {
           auto gs = lookup(resources, "/ExtGState", op.name);
           if (gs.isDictionary()) {
             auto mask = gs.getKey("/SMask");
@@ -271,13 +156,13 @@ class SiteWalker {
           }
           break;
         }
-        case ContentOp::Pattern: {
+        case WalkStep::SetPattern: {
           // Tiles repeat where the resolution walk does not follow them: images there stay.
           auto pattern = lookup(resources, "/Pattern", op.name);
           if (pattern.isStream()) walkForm(pattern, resources, true, depth);
           break;
         }
-        case ContentOp::Font: {
+        case WalkStep::SetFont: {
           // Type 3 glyphs are drawn wherever text goes; images in them stay as they are.
           auto font = lookup(resources, "/Font", op.name);
           if (font.isDictionary() && font.getKey("/Subtype").isNameAndEquals("/Type3")) {
@@ -292,6 +177,8 @@ class SiteWalker {
           }
           break;
         }
+        default:
+          break;
       }
       if (m_failed) return;
     }
@@ -335,7 +222,7 @@ class SiteWalker {
   }
 
   void walkAnnotations(QPDFObjectHandle page, QPDFObjectHandle pageResources) {
-    walk::forEachAppearance(page, [&](const walk::Box&, QPDFObjectHandle form) {
+    content::forEachAppearance(page, [&](const content::Box&, QPDFObjectHandle form) {
       if (appearanceHasArea(form.getDict())) walkForm(form, pageResources, false, 0);
       return !m_failed;
     });
@@ -343,13 +230,12 @@ class SiteWalker {
 
   QPDF& m_pdf;
   ClipSites& m_sites;
-  std::vector<std::shared_ptr<const std::vector<ContentOp>>> m_ops;  // per unit
   std::map<QPDFObjGen, size_t> m_unitIndex;
   std::map<QPDFObjGen, size_t> m_drawings;
   std::set<QPDFObjGen> m_excluded;
   std::set<QPDFObjGen> m_active;
   std::set<std::pair<QPDFObjGen, QPDFObjGen>> m_hiddenWalks;
-  walk::ImageReach m_reach;
+  content::ImageReach m_reach;
   size_t m_visits = 0;
   bool m_failed = false;
 };
@@ -519,8 +405,10 @@ std::optional<ClipRewrite> prepareClipRewrite(QPDF& pdf, const ClipPlan& plan,
   try {
     for (const ClipSites::Unit& unit : plan.sites->units) {
       std::vector<std::pair<const DoSite*, std::string>> changes;
-      for (const DoSite& site : unit.sites) {
-        auto meaning = unit.meaning.find(site.name);
+      for (const WalkStep& step : unit.steps->steps) {
+        if (step.kind != WalkStep::Draw) continue;
+        const DoSite& site = unit.steps->sites[step.site];
+        auto meaning = unit.meaning.find(step.name);
         if (meaning == unit.meaning.end() || !cropped.count(meaning->second)) continue;
         const QPDFObjGen image = meaning->second;
         auto box = plan.boxes.find(image);
@@ -546,7 +434,7 @@ std::optional<ClipRewrite> prepareClipRewrite(QPDF& pdf, const ClipPlan& plan,
       std::string bytes;
       QPDFObjectHandle holder = unit.holder;
       QPDFObjectHandle contents = unit.pageContents ? holder.getKey("/Contents") : holder;
-      if (!walk::readContentBytes(contents, bytes) || bytes.size() != unit.length) return std::nullopt;
+      if (!readContentBytes(contents, bytes) || bytes.size() != unit.steps->length) return std::nullopt;
       std::string out;
       out.reserve(bytes.size() + changes.size() * 48);
       size_t at = 0;

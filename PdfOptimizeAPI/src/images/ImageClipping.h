@@ -2,7 +2,7 @@
 // keeps, and the content rewrite that puts every drawing of a cropped image where it was.
 #pragma once
 
-#include "ImageUses.h"
+#include "content/ImageUses.h"
 #include "images/PixelBox.h"
 
 #include <qpdf/QPDFObjGen.hh>

@@ -1,8 +1,8 @@
 // Recompression and downsampling of the document's images.
 #pragma once
 
-#include "ImageUses.h"
 #include "Options.h"
+#include "content/ImageUses.h"
 
 #include <cstdint>
 #include <string>

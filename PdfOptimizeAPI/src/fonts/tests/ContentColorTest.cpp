@@ -1,8 +1,9 @@
 // Content colour conversion: operators rewritten in place, everything else byte for byte.
 #include "FontFixtures.h"
 
-#include "fonts/ContentResources.h"
-#include "fonts/FontPipeline.h"
+#include "content/ContentColors.h"
+#include "content/ContentData.h"
+#include "content/ContentResources.h"
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
 

@@ -1,7 +1,8 @@
 // Fixture PDFs with embedded system fonts, written with qpdf.
 #include "FontFixtures.h"
 
-#include "fonts/ContentResources.h"
+#include "content/ContentData.h"
+#include "content/ContentResources.h"
 #include "fonts/FontUsage.h"
 
 #include <qpdf/QPDFPageDocumentHelper.hh>

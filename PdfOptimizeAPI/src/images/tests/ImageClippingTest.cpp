@@ -1,7 +1,7 @@
 // Cropping images to what their drawings show: which documents qualify, and that the page looks
 // exactly as before.
-#include "ImageUses.h"
 #include "TestPdf.h"
+#include "content/ImageUses.h"
 #include "images/ImageAnalysis.h"
 #include "images/ImageClipping.h"
 #include "images/ImageCodecs.h"

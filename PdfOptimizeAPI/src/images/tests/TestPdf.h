@@ -1,8 +1,8 @@
 // Fixture images and one-page PDFs built at test time, plus checks with qpdf and pdftoppm.
 #pragma once
 
-#include "ImageUses.h"
 #include "codecs/PixelImage.h"
+#include "content/ImageUses.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>

@@ -5,7 +5,7 @@
 
 #include <map>
 
-namespace pdfopt::walk {
+namespace pdfopt::content {
 
 // Whether the resources hold a Type 3 font (whose glyph procedures may draw images).
 bool hasType3Font(QPDFObjectHandle resources);
@@ -20,4 +20,4 @@ class ImageReach {
   std::map<QPDFObjGen, bool> m_known;
 };
 
-}  // namespace pdfopt::walk
+}  // namespace pdfopt::content

@@ -1,7 +1,9 @@
 // Rewriting the colour operators of content streams into the target device colour space.
-#include "fonts/ContentResources.h"
-#include "fonts/ContentTokens.h"
-#include "fonts/FontPipeline.h"
+#include "content/ContentColors.h"
+
+#include "content/ContentData.h"
+#include "content/ContentResources.h"
+#include "content/ContentTokens.h"
 
 #include <qpdf/QPDF.hh>
 

@@ -1,6 +1,6 @@
-#include "walk/Appearances.h"
+#include "content/Appearances.h"
 
-namespace pdfopt::walk {
+namespace pdfopt::content {
 
 void forEachAppearance(QPDFObjectHandle page,
                        const std::function<bool(const Box& rect, QPDFObjectHandle stream)>& visit) {
@@ -23,4 +23,4 @@ void forEachAppearance(QPDFObjectHandle page,
   }
 }
 
-}  // namespace pdfopt::walk
+}  // namespace pdfopt::content

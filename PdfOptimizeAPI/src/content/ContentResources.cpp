@@ -1,5 +1,5 @@
 // Enumeration of pages and annotation appearances with their resources.
-#include "fonts/ContentResources.h"
+#include "content/ContentResources.h"
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -58,16 +58,6 @@ QPDFObjectHandle resourceEntry(QPDFObjectHandle resources, const std::string& ca
   QPDFObjectHandle dict = resources.getKey(category);
   if (!dict.isDictionary()) return QPDFObjectHandle::newNull();
   return dict.getKey(name);
-}
-
-bool streamData(QPDFObjectHandle stream, std::string& data) {
-  try {
-    auto buffer = stream.getStreamData(qpdf_dl_specialized);
-    data.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
-    return true;
-  } catch (std::exception&) {
-    return false;
-  }
 }
 
 }  // namespace pdfopt

@@ -1,13 +1,13 @@
 // The appearance streams of a page's annotations, as readers draw them.
 #pragma once
 
-#include "walk/Geometry.h"
+#include "content/Geometry.h"
 
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <functional>
 
-namespace pdfopt::walk {
+namespace pdfopt::content {
 
 // Calls visit with the rectangle and each appearance stream (/N, /R and /D, each a stream or a
 // dictionary of states) of every annotation of the page that has a rectangle. Stops when visit
@@ -15,4 +15,4 @@ namespace pdfopt::walk {
 void forEachAppearance(QPDFObjectHandle page,
                        const std::function<bool(const Box& rect, QPDFObjectHandle stream)>& visit);
 
-}  // namespace pdfopt::walk
+}  // namespace pdfopt::content

@@ -25,7 +25,4 @@ std::vector<ContentRoot> contentRoots(QPDF& pdf);
 QPDFObjectHandle resourceEntry(QPDFObjectHandle resources, const std::string& category,
                                const std::string& name);
 
-// Decoded data of a stream; false when qpdf cannot decode it.
-bool streamData(QPDFObjectHandle stream, std::string& data);
-
 }  // namespace pdfopt

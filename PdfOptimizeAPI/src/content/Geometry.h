@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace pdfopt::walk {
+namespace pdfopt::content {
 
 // An affine matrix in PDF's row-vector convention: a point p maps to p × M.
 struct Matrix {
@@ -82,4 +82,4 @@ inline bool boxFrom(QPDFObjectHandle array, Box& out) {
   return true;
 }
 
-}  // namespace pdfopt::walk
+}  // namespace pdfopt::content

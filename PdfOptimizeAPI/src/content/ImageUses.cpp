@@ -1,11 +1,11 @@
 // The effective-resolution walk: every content stream with its graphics state, recording where
 // each image XObject is drawn.
-#include "ImageUses.h"
+#include "content/ImageUses.h"
 
-#include "walk/Appearances.h"
-#include "walk/ContentOps.h"
-#include "walk/Geometry.h"
-#include "walk/ImageReach.h"
+#include "content/Appearances.h"
+#include "content/Geometry.h"
+#include "content/ImageReach.h"
+#include "content/WalkSteps.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -21,14 +21,14 @@
 namespace pdfopt {
 namespace {
 
-using walk::Box;
-using walk::boxFrom;
-using walk::ContentOp;
-using walk::Matrix;
-using walk::matrixFrom;
-using walk::ParsedContent;
-using walk::parsePageContent;
-using walk::parseStreamContent;
+using content::Box;
+using content::boxFrom;
+using content::Matrix;
+using content::matrixFrom;
+using content::readPageSteps;
+using content::readStreamSteps;
+using content::WalkStep;
+using content::WalkSteps;
 
 // The graphics state the walk keeps. The clip is a device-space box that always contains the
 // true clip region (paths are taken by the box of their points, text clips are ignored), so
@@ -63,45 +63,44 @@ class Walker {
       if (boxFrom(page.getCropBox(), crop)) state.clip = media.intersect(crop);
     }
     if (m_reach.canDrawImages(resources)) {
-      auto content = parsePageContent(pageObject, walk::hasType3Font(resources));
+      auto content = readPageSteps(pageObject, content::hasType3Font(resources));
       run(*content, resources, state, Matrix{}, 0);
     }
     walkAnnotations(pageObject, resources);
   }
 
  private:
-  void run(const ParsedContent& content, QPDFObjectHandle resources, State state, const Matrix& base,
-           int depth) {
+  void run(const WalkSteps& content, QPDFObjectHandle resources, State state, const Matrix& base, int depth) {
     std::vector<State> stack;
-    for (const ContentOp& op : content.ops) {
+    for (const WalkStep& op : content.steps) {
       switch (op.kind) {
-        case ContentOp::Save:
+        case WalkStep::Save:
           if (stack.size() < 1024) stack.push_back(state);
           break;
-        case ContentOp::Restore:
+        case WalkStep::Restore:
           if (!stack.empty()) {
             state = std::move(stack.back());
             stack.pop_back();
           }
           break;
-        case ContentOp::Concat: {
+        case WalkStep::Concat: {
           Matrix m{op.v[0], op.v[1], op.v[2], op.v[3], op.v[4], op.v[5]};
           if (m.finite()) state.ctm = state.ctm.after(m);
           break;
         }
-        case ContentOp::ClipPath: {
+        case WalkStep::ClipPath: {
           Box path = Box{op.v[0], op.v[1], op.v[2], op.v[3]}.mapped(state.ctm);
           state.clip = state.clipKnown ? state.clip.intersect(path) : path;
           state.clipKnown = true;
           break;
         }
-        case ContentOp::Draw:
+        case WalkStep::Draw:
           draw(lookup(resources, "/XObject", op.name), resources, state, depth);
           break;
-        case ContentOp::SetPattern:
+        case WalkStep::SetPattern:
           usePattern(lookup(resources, "/Pattern", op.name), resources, base, depth);
           break;
-        case ContentOp::SetExtGState: {
+        case WalkStep::SetExtGState: {
           auto gs = lookup(resources, "/ExtGState", op.name);
           if (gs.isDictionary()) {
             auto mask = gs.getKey("/SMask");
@@ -113,24 +112,24 @@ class Walker {
           }
           break;
         }
-        case ContentOp::BeginText:
+        case WalkStep::BeginText:
           state.textMatrix = Matrix{};
           break;
-        case ContentOp::SetFont:
+        case WalkStep::SetFont:
           state.font = lookup(resources, "/Font", op.name);
           state.fontSize = op.v[0];
           break;
-        case ContentOp::TextMatrix:
+        case WalkStep::TextMatrix:
           state.textMatrix = Matrix{op.v[0], op.v[1], op.v[2], op.v[3], 0, 0};
           if (!state.textMatrix.finite()) state.textMatrix = Matrix{};
           break;
-        case ContentOp::HorizScale:
+        case WalkStep::HorizScale:
           state.horizScale = op.v[0] / 100.0;
           break;
-        case ContentOp::Rise:
+        case WalkStep::Rise:
           state.rise = op.v[0];
           break;
-        case ContentOp::ShowText:
+        case WalkStep::ShowText:
           showType3(state, resources, depth);
           break;
       }
@@ -196,7 +195,7 @@ class Walker {
       state.clip = state.clipKnown ? state.clip.intersect(device) : device;
       state.clipKnown = true;
     }
-    auto content = parsedForm(form, walk::hasType3Font(resources));
+    auto content = parsedForm(form, content::hasType3Font(resources));
     m_active.insert(og);
     run(*content, resources, state, state.ctm, depth + 1);
     m_active.erase(og);
@@ -218,7 +217,7 @@ class Walker {
     if (!m_reach.canDrawImages(resources)) return;
     State state;
     state.ctm = ctm;
-    auto content = parsedForm(pattern, walk::hasType3Font(resources));
+    auto content = parsedForm(pattern, content::hasType3Font(resources));
     m_active.insert(og);
     run(*content, resources, state, ctm, depth + 1);
     m_active.erase(og);
@@ -256,7 +255,7 @@ class Walker {
   // Annotation appearances are drawn through the annotation's rectangle: the appearance's
   // transformed bounding box is mapped onto /Rect.
   void walkAnnotations(QPDFObjectHandle page, QPDFObjectHandle pageResources) {
-    walk::forEachAppearance(page, [&](const Box& rect, QPDFObjectHandle stream) {
+    content::forEachAppearance(page, [&](const Box& rect, QPDFObjectHandle stream) {
       walkAppearance(stream, rect, pageResources);
       return true;
     });
@@ -280,14 +279,14 @@ class Walker {
     walkForm(form, pageResources, state, 0);
   }
 
-  std::shared_ptr<const ParsedContent> parsedForm(QPDFObjectHandle stream, bool withText) {
+  std::shared_ptr<const WalkSteps> parsedForm(QPDFObjectHandle stream, bool withText) {
     QPDFObjGen og = stream.getObjGen();
     auto key = std::make_pair(og, withText);
     if (og.isIndirect()) {
       auto it = m_parsed.find(key);
       if (it != m_parsed.end()) return it->second;
     }
-    auto parsed = parseStreamContent(stream, withText);
+    auto parsed = readStreamSteps(stream, withText);
     if (og.isIndirect()) m_parsed[key] = parsed;
     return parsed;
   }
@@ -332,8 +331,8 @@ class Walker {
   ImageUseMap& m_uses;
   int m_page = 0;
   int m_order = 0;
-  walk::ImageReach m_reach;
-  std::map<std::pair<QPDFObjGen, bool>, std::shared_ptr<const ParsedContent>> m_parsed;
+  content::ImageReach m_reach;
+  std::map<std::pair<QPDFObjGen, bool>, std::shared_ptr<const WalkSteps>> m_parsed;
   std::set<QPDFObjGen> m_active;
   std::set<ScaleKey> m_scales;
 };

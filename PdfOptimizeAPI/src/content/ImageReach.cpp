@@ -1,6 +1,6 @@
-#include "walk/ImageReach.h"
+#include "content/ImageReach.h"
 
-namespace pdfopt::walk {
+namespace pdfopt::content {
 
 bool hasType3Font(QPDFObjectHandle resources) {
   if (!resources.isDictionary()) return false;
@@ -34,4 +34,4 @@ bool ImageReach::canDrawImages(QPDFObjectHandle resources) {
   return result;
 }
 
-}  // namespace pdfopt::walk
+}  // namespace pdfopt::content

@@ -1,0 +1,16 @@
+// Conversion of the colours content streams set, for the colour conversion option.
+#pragma once
+
+#include "Options.h"
+
+#include <string>
+
+class QPDF;
+
+namespace pdfopt {
+
+// Converts the colours set in content streams (pages, forms, patterns, appearances) to the
+// target of options.colorConversion; does nothing for Keep.
+bool convertContentColors(QPDF& pdf, const Options& options, std::string* error);
+
+}  // namespace pdfopt
