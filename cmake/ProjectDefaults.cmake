@@ -13,15 +13,18 @@ if(VINDORAX_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# vindorax_add_test(<module> SOURCES ... LIBS ... [QT])
+# vindorax_add_test(<module> SOURCES ... LIBS ... [QT | WIDGETS])
 # One GoogleTest binary per module, labelled with the module's folder name. QT selects the
-# shared main that gives each run a private HOME and XDG folders and a QCoreApplication.
+# shared main that gives each run a private HOME and XDG folders and a QCoreApplication;
+# WIDGETS the same with a QApplication.
 function(vindorax_add_test module)
-  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;WIDGETS" "" "SOURCES;LIBS" ${ARGN})
   set(target ${module}_tests)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE vindorax_defaults ${ARG_LIBS} GTest::gtest GTest::gmock)
-  if(ARG_QT)
+  if(ARG_WIDGETS)
+    target_link_libraries(${target} PRIVATE vindorax_widget_test_main)
+  elseif(ARG_QT)
     target_link_libraries(${target} PRIVATE vindorax_test_main)
   else()
     target_link_libraries(${target} PRIVATE GTest::gtest_main)

@@ -1,8 +1,13 @@
-// Test entry point: every run gets its own HOME and XDG folders, so no test touches the user's files.
+// Test entry point: every run gets its own HOME and XDG folders, so no test touches the user's files;
+// widget tests get a QApplication, the others a QCoreApplication.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
+#ifdef VINDORAX_TEST_WIDGETS
+#include <QApplication>
+#else
+#include <QCoreApplication>
+#endif
 
 #include <cstdlib>
 #include <string>
@@ -20,7 +25,11 @@ int main(int argc, char** argv) {
   setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
   QDir().mkpath(QString::fromStdString(home + "/runtime"));
 
+#ifdef VINDORAX_TEST_WIDGETS
+  QApplication app(argc, argv);
+#else
   QCoreApplication app(argc, argv);
+#endif
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
   if (!std::getenv("VINDORAX_KEEP_TEST_HOME")) QDir(QString::fromStdString(home)).removeRecursively();
