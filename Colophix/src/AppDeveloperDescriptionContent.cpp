@@ -20,12 +20,6 @@ namespace {
 
 constexpr int kLineSpacing = 3;
 
-void setTextColor(QWidget* widget, const QColor& color) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, color);
-  widget->setPalette(palette);
-}
-
 }  // namespace
 
 AppDeveloperDescriptionContent::AppDeveloperDescriptionContent(ColophixModel* colophixModel, QWidget* parent)
@@ -127,13 +121,13 @@ void AppDeveloperDescriptionContent::refresh() {
   const QColor secondary = appearance::secondaryColor(palette());
   for (QLabel* line : m_lines) {
     line->setFont(callout);
-    setTextColor(line, secondary);
+    appearance::setColor(line, secondary);
   }
   QFont bold = callout;
   bold.setBold(true);
   m_versionLine->setFont(bold);
   if (m_iconCreditLine && m_isHoveringAppIconCreatorView)
-    setTextColor(m_iconCreditLine, appearance::accentColor(palette()));
+    appearance::setColor(m_iconCreditLine, appearance::accentColor(palette()));
 
   m_applicationView->setVisible(!m_showAboutDeveloper);
   m_developerDescription->setVisible(m_showAboutDeveloper);

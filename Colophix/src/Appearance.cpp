@@ -1,6 +1,8 @@
 // How the about window looks and moves: its fonts, colours and the timing of its animations.
 #include "Appearance.h"
 
+#include <QWidget>
+
 namespace colophix::appearance {
 
 namespace {
@@ -47,6 +49,12 @@ QColor accentColor(const QPalette& palette) {
 QColor withOpacity(QColor color, qreal opacity) {
   color.setAlphaF(color.alphaF() * opacity);
   return color;
+}
+
+void setColor(QWidget* widget, const QColor& color, QPalette::ColorRole role) {
+  QPalette palette = widget->palette();
+  palette.setColor(role, color);
+  widget->setPalette(palette);
 }
 
 }  // namespace colophix::appearance

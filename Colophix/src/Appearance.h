@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QPalette>
 
+class QWidget;
+
 namespace colophix::appearance {
 
 // The icon fades in this long after the left column comes into view (seconds, on the main queue).
@@ -32,5 +34,8 @@ QColor primaryColor(const QPalette& palette);
 QColor secondaryColor(const QPalette& palette);
 QColor accentColor(const QPalette& palette);
 QColor withOpacity(QColor color, qreal opacity);
+
+// Gives the widget its own colour for one role of its palette (by default its text colour).
+void setColor(QWidget* widget, const QColor& color, QPalette::ColorRole role = QPalette::WindowText);
 
 }  // namespace colophix::appearance

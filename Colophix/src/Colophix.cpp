@@ -41,12 +41,6 @@ const char* const kAcknowledgments = QT_TRANSLATE_NOOP("Colophix", "Acknowledgme
 constexpr char32_t kSlightlySmilingFace = 0x1F642;
 constexpr char32_t kSmilingFaceWithSmilingEyes = 0x1F60A;
 
-void setTextColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
-  QPalette palette = widget->palette();
-  palette.setColor(role, color);
-  widget->setPalette(palette);
-}
-
 }  // namespace
 
 Colophix::Colophix(ColophixModel* colophixModel, QWidget* parent)
@@ -205,9 +199,8 @@ void Colophix::refreshRateMeLink() {
   if (!m_rateMeLink) return;
   const char32_t face = m_isHoveringRateMeLink ? kSmilingFaceWithSmilingEyes : kSlightlySmilingFace;
   m_rateMeLink->setText(bundle::text("Please rate this app %1").arg(QString::fromUcs4(&face, 1)));
-  setTextColor(
-      m_rateMeLink, QPalette::WindowText,
-      m_isHoveringRateMeLink ? appearance::accentColor(palette()) : appearance::primaryColor(palette()));
+  appearance::setColor(m_rateMeLink, m_isHoveringRateMeLink ? appearance::accentColor(palette())
+                                                            : appearance::primaryColor(palette()));
 
   // The link keeps its place while hidden, and lets clicks through to the column then.
   const bool shown = m_isHoveringLeadingView && !m_showAboutDeveloper;
@@ -226,7 +219,7 @@ void Colophix::refreshButtonRow() {
   m_applicationButtons->setVisible(!m_showAboutDeveloper);
   m_developerButtons->setVisible(m_showAboutDeveloper);
   for (QWidget* button : m_buttons)
-    setTextColor(button, QPalette::ButtonText, appearance::accentColor(palette()));
+    appearance::setColor(button, appearance::accentColor(palette()), QPalette::ButtonText);
 }
 
 void Colophix::showEvent(QShowEvent* event) {

@@ -25,12 +25,6 @@ QLabel* makeLine(const QString& name, QWidget* parent) {
   return label;
 }
 
-void setTextColor(QLabel* label, const QColor& color) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-}
-
 }  // namespace
 
 DeveloperAppTitle::DeveloperAppTitle(ColophixModel* colophixModel, QWidget* parent)
@@ -83,9 +77,10 @@ void DeveloperAppTitle::refresh() {
   m_subtitle->setFont(font);
   const QPalette& colours = palette();
   const QColor accent = appearance::accentColor(colours);
-  setTextColor(m_title, m_isHoveringAppAndDeveloperTextView ? accent : appearance::primaryColor(colours));
-  setTextColor(m_subtitle, m_isHoveringAppAndDeveloperTextView ? appearance::withOpacity(accent, 0.5)
-                                                               : appearance::secondaryColor(colours));
+  appearance::setColor(m_title,
+                       m_isHoveringAppAndDeveloperTextView ? accent : appearance::primaryColor(colours));
+  appearance::setColor(m_subtitle, m_isHoveringAppAndDeveloperTextView ? appearance::withOpacity(accent, 0.5)
+                                                                       : appearance::secondaryColor(colours));
 }
 
 }  // namespace colophix

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEnterEvent>
+#include <QMouseEvent>
 #include <QTest>
 
 namespace colophix::testing {
@@ -48,6 +49,18 @@ void hover(QWidget* widget, bool entering) {
 
 void click(QWidget* widget) {
   QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+void drag(QWidget* widget, QPoint distance) {
+  const QPointF from = QRectF(widget->rect()).center();
+  const QPointF to = from + distance;
+  auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, widget->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+  };
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 }
 
 QColor textColor(const QWidget* widget) {

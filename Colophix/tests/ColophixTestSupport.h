@@ -38,6 +38,8 @@ void runDeferredDeletes();
 // The pointer entering or leaving a widget, and a click in its middle.
 void hover(QWidget* widget, bool entering);
 void click(QWidget* widget);
+// Pressing the left button in the widget's middle, moving the pointer by `distance` and letting go.
+void drag(QWidget* widget, QPoint distance);
 
 // The label's text colour.
 QColor textColor(const QWidget* widget);

@@ -56,7 +56,7 @@ class AboutWindow {
   QPointer<ColophixModel> m_model;
 };
 
-TEST(ColophixViews, AClickOnTheTitleOrTheLeftColumnSwitchesTheView) {
+TEST(ColophixViews, AClickOnTheTitleOrTheLeftColumnSwitchesTheViewADragDoesNot) {
   AboutWindow about;
   const QString appName = AppInfo::fromBuild().applicationName();
   const QString developer = about.root()->colophixModel()->developerName();
@@ -91,6 +91,13 @@ TEST(ColophixViews, AClickOnTheTitleOrTheLeftColumnSwitchesTheView) {
   expectDeveloperView();
   click(about.part("leadingColumn"));
   expectApplicationView();
+
+  // Pressing and moving drags the window instead: no switch.
+  testing::drag(about.part("leadingColumn"), QPoint(40, 30));
+  testing::drag(about.part("developerAppTitle"), QPoint(-40, 0));
+  expectApplicationView();
+  testing::drag(about.part("leadingColumn"), QPoint(1, 0));  // a shaky click is still a click
+  expectDeveloperView();
 }
 
 TEST(ColophixViews, TheDeveloperDescriptionIsShownAsMarkdown) {

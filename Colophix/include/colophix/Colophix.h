@@ -3,6 +3,7 @@
 
 #include "colophix/WindowController.h"
 
+#include <QList>
 #include <QUrl>
 #include <QWidget>
 
