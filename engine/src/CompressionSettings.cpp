@@ -1,6 +1,7 @@
 // Reading a profile dictionary into library settings: key table, type rules and the strip mask.
 #include "CompressionSettings.h"
 
+#include <engine/ProfileKeys.h>
 #include <platform/NumberTypes.h>
 
 #include <QMetaType>
@@ -79,64 +80,76 @@ std::optional<QString> text(const QVariant& value) {
 
 namespace {
 
+using Key = ProfileKey;
+
 struct StripBit {
-  const char* key;
+  Key key;
   uint32_t bit;
-  bool setByDefault;
 };
 
 constexpr StripBit kStripBits[] = {
-    {"stripThreads", 1, false},
-    {"stripMetadata", 2, false},
-    {"stripPieceInfo", 4, true},
-    {"stripDocumentStructureTree", 8, false},
-    {"stripThumbnails", 16, false},
-    {"stripSpiderInfo", 32, false},
-    {"stripAlternateImages", 64, true},
-    {"stripAndFlattenFormFields", 128, false},
-    {"stripAndFlattenLinkAnnotations", 256, false},
-    {"stripAndFlattenAnnotationsExceptFormFieldsAndLinks", 512, false},
-    {"stripTheDocumentOutputIntents", 1024, false},
+    {Key::stripThreads, 1},
+    {Key::stripMetadata, 2},
+    {Key::stripPieceInfo, 4},
+    {Key::stripDocumentStructureTree, 8},
+    {Key::stripThumbnails, 16},
+    {Key::stripSpiderInfo, 32},
+    {Key::stripAlternateImages, 64},
+    {Key::stripAndFlattenFormFields, 128},
+    {Key::stripAndFlattenLinkAnnotations, 256},
+    {Key::stripAndFlattenAnnotationsExceptFormFieldsAndLinks, 512},
+    {Key::stripTheDocumentOutputIntents, 1024},
 };
 
 // Information entries a profile may replace, in the order the library receives them.
 struct ReplaceableEntry {
-  const char* removeKey;
-  const char* customKey;
+  Key removeKey;
+  Key customKey;
   const char* entry;
 };
 
 constexpr ReplaceableEntry kReplaceableEntries[] = {
-    {"removeAuthor", "customAuthor", "Author"},    {"removeSubject", "customSubject", "Subject"},
-    {"removeTitle", "customTitle", "Title"},       {"removeKeywords", "customKeywords", "Keywords"},
-    {"removeCreator", "customCreator", "Creator"},
+    {Key::removeAuthor, Key::customAuthor, "Author"},
+    {Key::removeSubject, Key::customSubject, "Subject"},
+    {Key::removeTitle, Key::customTitle, "Title"},
+    {Key::removeKeywords, Key::customKeywords, "Keywords"},
+    {Key::removeCreator, Key::customCreator, "Creator"},
 };
 
 const QString kDefaultProducer = QStringLiteral("PDF Vindorax 4");
 
-bool flag(const ProfileDictionary& profile, const char* key, bool missing) {
-  return profilevalue::boolean(profile.value(QLatin1String(key))).value_or(missing);
+QVariant valueOf(const ProfileDictionary& profile, Key key) {
+  return profile.value(profileKeyName(key));
 }
 
-int32_t integer(const ProfileDictionary& profile, const char* key, int32_t missing) {
-  return profilevalue::int32(profile.value(QLatin1String(key))).value_or(missing);
+// Each read takes a missing key, or a value of the wrong type, as the value of a new profile.
+bool flag(const ProfileDictionary& profile, Key key) {
+  return profilevalue::boolean(valueOf(profile, key)).value_or(newProfileValue(key).toBool());
+}
+
+int32_t integer(const ProfileDictionary& profile, Key key) {
+  return profilevalue::int32(valueOf(profile, key)).value_or(newProfileValue(key).toInt());
+}
+
+QString text(const ProfileDictionary& profile, Key key) {
+  return profilevalue::text(valueOf(profile, key)).value_or(newProfileValue(key).toString());
 }
 
 }  // namespace
 
 std::optional<DateHandling> CompressionSettings::dateHandling(const ProfileDictionary& profile) {
-  const auto both = profilevalue::boolean(profile.value(QStringLiteral("updateModificationAndCreationDate")));
-  const auto modification = profilevalue::boolean(profile.value(QStringLiteral("updateModificationDate")));
+  const auto both = profilevalue::boolean(valueOf(profile, Key::updateModificationAndCreationDate));
+  const auto modification = profilevalue::boolean(valueOf(profile, Key::updateModificationDate));
   if (!both || !modification) return std::nullopt;
   return DateHandling{*both, *modification};
 }
 
 platform::Result<CompressionSettings> CompressionSettings::fromProfile(const ProfileDictionary& profile) {
-  const auto quality = profilevalue::number(profile.value(QStringLiteral("imageQuality")));
+  const auto quality = profilevalue::number(valueOf(profile, Key::imageQuality));
   if (!quality)
     return platform::Result<CompressionSettings>::failure(
         QStringLiteral("The compression profile has no numeric value for imageQuality."));
-  const auto resolution = profilevalue::number(profile.value(QStringLiteral("imageResolution")));
+  const auto resolution = profilevalue::number(valueOf(profile, Key::imageResolution));
   if (!resolution)
     return platform::Result<CompressionSettings>::failure(
         QStringLiteral("The compression profile has no numeric value for imageResolution."));
@@ -152,26 +165,25 @@ platform::Result<CompressionSettings> CompressionSettings::fromProfile(const Pro
     s.imageQuality = static_cast<int32_t>(percent);
   s.imageResolution = profilevalue::toFloat(*resolution);
 
-  s.colorConversion = profilevalue::uint32(profile.value(QStringLiteral("colorConversion"))).value_or(0);
-  s.clipImages = integer(profile, "clipImages", 1);
-  s.reduceColorComplexity = integer(profile, "reduceColorComplexity", 1);
-  s.forceRecompression = integer(profile, "forceRecompression", 0);
-  s.convertToCFF = integer(profile, "convertToCFF", 1);
-  s.mergeEmbeddedFonts = integer(profile, "mergeEmbeddedFonts", 1);
-  s.removeStandardFonts = integer(profile, "removeStandardFonts", 0);
-  s.subsetFonts = integer(profile, "subsetFonts", 1);
-  s.optimizeResources = integer(profile, "optimizeResources", 1);
-  s.removeRedundantObjects = integer(profile, "removeRedundantObjects", 1);
+  s.colorConversion = profilevalue::uint32(valueOf(profile, Key::colorConversion))
+                          .value_or(newProfileValue(Key::colorConversion).toUInt());
+  s.clipImages = integer(profile, Key::clipImages);
+  s.reduceColorComplexity = integer(profile, Key::reduceColorComplexity);
+  s.forceRecompression = integer(profile, Key::forceRecompression);
+  s.convertToCFF = integer(profile, Key::convertToCFF);
+  s.mergeEmbeddedFonts = integer(profile, Key::mergeEmbeddedFonts);
+  s.removeStandardFonts = integer(profile, Key::removeStandardFonts);
+  s.subsetFonts = integer(profile, Key::subsetFonts);
+  s.optimizeResources = integer(profile, Key::optimizeResources);
+  s.removeRedundantObjects = integer(profile, Key::removeRedundantObjects);
 
   for (const ReplaceableEntry& e : kReplaceableEntries) {
-    if (!flag(profile, e.removeKey, false)) continue;
-    const QString value = profilevalue::text(profile.value(QLatin1String(e.customKey))).value_or(QString());
-    s.infoEntries.emplace_back(QByteArray(e.entry), value.toUtf8());
+    if (flag(profile, e.removeKey))
+      s.infoEntries.emplace_back(QByteArray(e.entry), text(profile, e.customKey).toUtf8());
   }
   QString producer = kDefaultProducer;
-  if (flag(profile, "removeProducer", false)) {
-    producer =
-        profilevalue::text(profile.value(QStringLiteral("customProducer"))).value_or(QStringLiteral("-"));
+  if (flag(profile, Key::removeProducer)) {
+    producer = text(profile, Key::customProducer);
     if (producer.isEmpty()) producer = QStringLiteral("-");
   }
   s.infoEntries.emplace_back(QByteArrayLiteral("Producer"), producer.toUtf8());
@@ -179,9 +191,9 @@ platform::Result<CompressionSettings> CompressionSettings::fromProfile(const Pro
   s.dates = dateHandling(profile);
 
   for (const StripBit& b : kStripBits) {
-    if (flag(profile, b.key, b.setByDefault)) s.stripMask |= b.bit;
+    if (flag(profile, b.key)) s.stripMask |= b.bit;
   }
-  s.removeAllImages = flag(profile, "removeAllImages", false);
+  s.removeAllImages = flag(profile, Key::removeAllImages);
   return platform::Result<CompressionSettings>::success(std::move(s));
 }
 

@@ -15,49 +15,10 @@ using A = ProfileAttribute;
 using T = AttributeType;
 
 constexpr std::array<ProfileAttributeInfo, profileAttributeCount> kAttributes{{
-    {A::hasBeenCreatedByApp, "hasBeenCreatedByApp", T::Boolean},
-    {A::clipImages, "clipImages", T::Boolean},
-    {A::colorConversion, "colorConversion", T::UnsignedInteger32},
-    {A::convertToCFF, "convertToCFF", T::Boolean},
-    {A::forceRecompression, "forceRecompression", T::Boolean},
-    {A::imageQuality, "imageQuality", T::Float},
-    {A::imageResolution, "imageResolution", T::Float},
-    {A::reduceColorComplexity, "reduceColorComplexity", T::Boolean},
-    {A::uuid, "uuid", T::String},
-    {A::mergeEmbeddedFonts, "mergeEmbeddedFonts", T::Boolean},
-    {A::removeStandardFonts, "removeStandardFonts", T::Boolean},
-    {A::subsetFonts, "subsetFonts", T::Boolean},
-    {A::optimizeResources, "optimizeResources", T::Boolean},
-    {A::removeRedundantObjects, "removeRedundantObjects", T::Boolean},
-    {A::stripDocumentStructureTree, "stripDocumentStructureTree", T::Boolean},
-    {A::stripThumbnails, "stripThumbnails", T::Boolean},
-    {A::stripSpiderInfo, "stripSpiderInfo", T::Boolean},
-    {A::stripAlternateImages, "stripAlternateImages", T::Boolean},
-    {A::stripAndFlattenFormFields, "stripAndFlattenFormFields", T::Boolean},
-    {A::stripAndFlattenLinkAnnotations, "stripAndFlattenLinkAnnotations", T::Boolean},
-    {A::stripAndFlattenAnnotationsExceptFormFieldsAndLinks,
-     "stripAndFlattenAnnotationsExceptFormFieldsAndLinks", T::Boolean},
-    {A::stripTheDocumentOutputIntents, "stripTheDocumentOutputIntents", T::Boolean},
-    {A::stripMetadata, "stripMetadata", T::Boolean},
-    {A::stripPieceInfo, "stripPieceInfo", T::Boolean},
-    {A::stripThreads, "stripThreads", T::Boolean},
-    {A::removeSubject, "removeSubject", T::Boolean},
-    {A::removeTitle, "removeTitle", T::Boolean},
-    {A::removeAuthor, "removeAuthor", T::Boolean},
-    {A::removeKeywords, "removeKeywords", T::Boolean},
-    {A::removeAllImages, "removeAllImages", T::Boolean},
-    {A::removeCreator, "removeCreator", T::Boolean},
-    {A::removeProducer, "removeProducer", T::Boolean},
-    {A::rank, "rank", T::Integer64},
-    {A::customAuthor, "customAuthor", T::String},
-    {A::customCreator, "customCreator", T::String},
-    {A::customKeywords, "customKeywords", T::String},
-    {A::customProducer, "customProducer", T::String},
-    {A::customSubject, "customSubject", T::String},
-    {A::customTitle, "customTitle", T::String},
-    {A::updateModificationAndCreationDate, "updateModificationAndCreationDate", T::Boolean},
-    {A::updateModificationDate, "updateModificationDate", T::Boolean},
-    {A::title, "title", T::String},
+#define VINDORAX_PROFILE_KEY(name, Name, type, value) {A::name, #name, T::type},
+    VINDORAX_PROFILE_KEYS(VINDORAX_PROFILE_KEY)
+#undef VINDORAX_PROFILE_KEY
+        {A::title, "title", T::String},
 }};
 
 constexpr bool tableIsInDeclarationOrder() {
@@ -67,6 +28,8 @@ constexpr bool tableIsInDeclarationOrder() {
   return true;
 }
 static_assert(tableIsInDeclarationOrder(), "the attribute table must follow the enumeration");
+static_assert(static_cast<int>(A::title) == engine::profileKeyCount,
+              "the attributes are the engine's profile keys, in their order, and the title");
 
 bool isIntegerType(int typeId) {
   switch (typeId) {
@@ -131,52 +94,8 @@ const QStringList& excludedProfileKeys() {
 }
 
 QVariant newProfileValue(ProfileAttribute attribute) {
-  switch (attribute) {
-    // The engine's values for a missing key: these options are on unless a profile says otherwise.
-    case A::clipImages:
-    case A::reduceColorComplexity:
-    case A::convertToCFF:
-    case A::mergeEmbeddedFonts:
-    case A::subsetFonts:
-    case A::optimizeResources:
-    case A::removeRedundantObjects:
-    case A::stripPieceInfo:
-    case A::stripAlternateImages:
-      return true;
-    case A::colorConversion:
-      return QVariant::fromValue(0u);
-    case A::rank:
-      return QVariant::fromValue(qint64{0});
-    // The replacement texts start empty rather than without value: a property list cannot hold
-    // "no value", and the change test would have nothing to compare.
-    case A::customAuthor:
-    case A::customCreator:
-    case A::customKeywords:
-    case A::customProducer:
-    case A::customSubject:
-    case A::customTitle:
-      return QVariant::fromValue(QString(QLatin1String("")));
-    // The quality and resolution of a profile added by hand.
-    case A::imageQuality:
-      return QVariant::fromValue(0.6f);
-    case A::imageResolution:
-      return QVariant::fromValue(150.0f);
-    default:
-      break;
-  }
-  switch (attributeInfo(attribute).type) {
-    case T::Boolean:
-      return false;
-    case T::String:
-      return QVariant::fromValue(QString());
-    case T::UnsignedInteger32:
-      return QVariant::fromValue(0u);
-    case T::Integer64:
-      return QVariant::fromValue(qint64{0});
-    case T::Float:
-      return QVariant::fromValue(0.0f);
-  }
-  return {};
+  if (attribute == A::title) return QVariant::fromValue(QString());
+  return engine::newProfileValue(static_cast<engine::ProfileKey>(attributeIndex(attribute)));
 }
 
 std::optional<QVariant> canonicalValue(ProfileAttribute attribute, const QVariant& value) {

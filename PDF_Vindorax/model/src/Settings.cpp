@@ -33,6 +33,21 @@ QString key(const char* name) {
   return QString::fromLatin1(name);
 }
 
+// The registered-default column of the settings table: a value, or none.
+struct NoDefault {};
+
+template <typename T>
+void registerValue(QVariantMap& defaults, const char* name, const T& value) {
+  defaults.insert(key(name), QVariant::fromValue(value));
+}
+
+void registerValue(QVariantMap&, const char*, NoDefault) {}
+
+QString compressedPostfix() {
+  //: Text appended to the names of saved copies
+  return QCoreApplication::translate("Settings", " -compressed");
+}
+
 }  // namespace
 
 QString Settings::FilesSortKey() const {
@@ -67,39 +82,11 @@ void Settings::storeUrl(const char* name, const QUrl& value) {
 }
 
 QVariantMap defaultSettings() {
-  const auto integer = [](qint64 v) { return QVariant::fromValue(v); };
-  return {
-      {key(k::NumberOfAppLaunches), integer(0)},
-      {key(k::NumberOfCommandLineLaunches), integer(0)},
-      {key(k::OverwriteOriginalFileSuppress), false},
-      {key(k::ShowStatusbar), false},
-      {key(k::ShowNotificatonAndPlaySound), false},
-      //: Text appended to the names of saved copies
-      {key(k::Postfix), QCoreApplication::translate("Settings", " -compressed")},
-      {key(k::AppendPostfix), false},
-      {key(k::OpenFilesInSubfolders), true},
-      {key(k::SaveDesternation), integer(0)},
-      {key(k::LookForUpdates), true},
-      {key(k::ShowSidebarAlways), false},
-      {key(k::DownloadBetaVersions), false},
-      {key(k::MoveReplacedFileToTrash), true},
-      {key(k::InstalledPDFVindoraxWorkflowVersion), integer(1)},
-      {key(k::ShowSidebarAutomatically), true},
-      {key(k::AfterSaveAction), integer(0)},
-      {key(k::FilesSortKey), QStringLiteral("title")},
-      {key(k::StatisticsOriginalFileSizeTotal), integer(0)},
-      {key(k::StatisticsCompressedFileSizeTotal), integer(0)},
-      {key(k::NumberOfCompressedFileSaves), integer(0)},
-      {key(k::IndicateCompressionResult), false},
-      {key(k::NumberOfProfilesToTryAfterFailedCompression), integer(0)},
-      {key(k::AutomaticallyCompressFilesWithDefaultProfile), true},
-      {key(k::ShowComparisonModeAutomatically), false},
-      {key(k::Version420MigrationHasBeenDone), false},
-      {key(k::SuppressFileCorruptWarning), false},
-      {key(k::ConvertToBitmapImageQuality), 0.8},
-      {key(k::ConvertToBitmapImageResolution), integer(300)},
-      {key(k::ClosingWindowQuitsApp), true},
-  };
+  QVariantMap defaults;
+#define VINDORAX_SETTINGS_DEFAULT(name, type, registered) registerValue(defaults, k::name, registered);
+  VINDORAX_SETTINGS(VINDORAX_SETTINGS_DEFAULT)
+#undef VINDORAX_SETTINGS_DEFAULT
+  return defaults;
 }
 
 QVariantMap initialSettingValues() {

@@ -2,6 +2,8 @@
 // profile has, and the one place where outside values are checked against those types.
 #pragma once
 
+#include <engine/ProfileKeys.h>
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -19,54 +21,17 @@ enum class AttributeType {
   String,             // QString; a null QString is "no value"
 };
 
-// The attributes in declaration order. The enumerator names are the attribute names, which are
-// also the keys of profile dictionaries and profile files, so they keep their spelling.
+// The attributes in declaration order: the profile keys of the engine's table, then the title. The
+// enumerator names are the attribute names, which are also the keys of profile dictionaries and
+// profile files, so they keep their spelling.
 enum class ProfileAttribute : int {
-  hasBeenCreatedByApp,
-  clipImages,
-  colorConversion,
-  convertToCFF,
-  forceRecompression,
-  imageQuality,
-  imageResolution,
-  reduceColorComplexity,
-  uuid,
-  mergeEmbeddedFonts,
-  removeStandardFonts,
-  subsetFonts,
-  optimizeResources,
-  removeRedundantObjects,
-  stripDocumentStructureTree,
-  stripThumbnails,
-  stripSpiderInfo,
-  stripAlternateImages,
-  stripAndFlattenFormFields,
-  stripAndFlattenLinkAnnotations,
-  stripAndFlattenAnnotationsExceptFormFieldsAndLinks,
-  stripTheDocumentOutputIntents,
-  stripMetadata,
-  stripPieceInfo,
-  stripThreads,
-  removeSubject,
-  removeTitle,
-  removeAuthor,
-  removeKeywords,
-  removeAllImages,
-  removeCreator,
-  removeProducer,
-  rank,
-  customAuthor,
-  customCreator,
-  customKeywords,
-  customProducer,
-  customSubject,
-  customTitle,
-  updateModificationAndCreationDate,
-  updateModificationDate,
-  title,
+#define VINDORAX_PROFILE_KEY(name, Name, type, value) name,
+  VINDORAX_PROFILE_KEYS(VINDORAX_PROFILE_KEY)
+#undef VINDORAX_PROFILE_KEY
+      title,
 };
 
-inline constexpr int profileAttributeCount = 42;
+inline constexpr int profileAttributeCount = engine::profileKeyCount + 1;
 
 struct ProfileAttributeInfo {
   ProfileAttribute attribute;
@@ -88,9 +53,8 @@ inline int attributeIndex(ProfileAttribute attribute) {
 // "title", "uuid", "hasBeenCreatedByApp", "rank": keys that never count as unsaved setting changes.
 const QStringList& excludedProfileKeys();
 
-// The value a newly inserted profile has, in the attribute's canonical type. The engine-facing
-// attributes default to what the engine assumes for a missing key, so a profile and a dictionary
-// without that key compress alike.
+// The value a newly inserted profile has, in the attribute's canonical type: the engine's value
+// for a missing key (engine::newProfileValue()), and no title.
 QVariant newProfileValue(ProfileAttribute attribute);
 
 // The value in the attribute's canonical type, or nothing when it does not have a fitting type:

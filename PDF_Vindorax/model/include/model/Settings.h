@@ -11,55 +11,71 @@
 
 namespace model {
 
-// The keys, spelled as stored (the odd spellings are the stored keys and stay as they are).
+// Every key, spelled as stored (the odd spellings are the stored keys and stay as they are):
+// X(key, accessor type, registered default). The accessor type is Boolean, Integer, Double or
+// String for the accessors Settings generates, Custom for a key whose accessor is written by hand
+// or that has none. The registered default is NoDefault for the keys used without one (a missing
+// key then reads as false, 0 or none); the others are registered at every start
+// (registerDefaultSettings()).
+#define VINDORAX_SETTINGS(X)                                         \
+  X(NumberOfAppLaunches, Integer, qint64{0})                         \
+  X(NumberOfCommandLineLaunches, Custom, qint64{0})                  \
+  X(OverwriteOriginalFileSuppress, Boolean, false)                   \
+  X(ShowStatusbar, Boolean, false)                                   \
+  X(ShowNotificatonAndPlaySound, Boolean, false)                     \
+  X(Postfix, String, compressedPostfix())                            \
+  X(AppendPostfix, Boolean, false)                                   \
+  X(OpenFilesInSubfolders, Boolean, true)                            \
+  X(SaveDesternation, Custom, qint64{0})                             \
+  X(LookForUpdates, Boolean, true)                                   \
+  X(ShowSidebarAlways, Boolean, false)                               \
+  X(DownloadBetaVersions, Boolean, false)                            \
+  X(MoveReplacedFileToTrash, Boolean, true)                          \
+  X(InstalledPDFVindoraxWorkflowVersion, Integer, qint64{1})         \
+  X(ShowSidebarAutomatically, Boolean, true)                         \
+  X(AfterSaveAction, Custom, qint64{0})                              \
+  X(FilesSortKey, Custom, QStringLiteral("title"))                   \
+  X(StatisticsOriginalFileSizeTotal, Integer, qint64{0})             \
+  X(StatisticsCompressedFileSizeTotal, Integer, qint64{0})           \
+  X(NumberOfCompressedFileSaves, Integer, qint64{0})                 \
+  X(IndicateCompressionResult, Boolean, false)                       \
+  X(NumberOfProfilesToTryAfterFailedCompression, Integer, qint64{0}) \
+  X(AutomaticallyCompressFilesWithDefaultProfile, Boolean, true)     \
+  X(ShowComparisonModeAutomatically, Boolean, false)                 \
+  X(Version420MigrationHasBeenDone, Boolean, false)                  \
+  X(SuppressFileCorruptWarning, Boolean, false)                      \
+  X(ConvertToBitmapImageQuality, Double, 0.8)                        \
+  X(ConvertToBitmapImageResolution, Integer, qint64{300})            \
+  X(ClosingWindowQuitsApp, Boolean, true)                            \
+  X(SaveDesternationType, Custom, NoDefault{})                       \
+  X(CustomSaveDesternationURL, Custom, NoDefault{})                  \
+  X(LastSaveURL, Custom, NoDefault{})                                \
+  X(FirstLaunchOfAppC, Custom, NoDefault{})                          \
+  X(MainWindowX, Integer, NoDefault{})                               \
+  X(MainWindowY, Integer, NoDefault{})                               \
+  X(MainWindowWidth, Integer, NoDefault{})                           \
+  X(MainWindowHeight, Integer, NoDefault{})                          \
+  X(WindowIsFullScreen, Boolean, NoDefault{})                        \
+  X(SideInspectorIsVisable, Boolean, NoDefault{})                    \
+  X(SideInspectorSelectedItem, Integer, NoDefault{})                 \
+  X(KeepModificationDate, Boolean, NoDefault{})                      \
+  X(GrantAccessBookmarkURL, Custom, NoDefault{})
+
 namespace SettingsKey {
-// Registered at every start (registerDefaultSettings()).
-inline constexpr char NumberOfAppLaunches[] = "NumberOfAppLaunches";
-inline constexpr char NumberOfCommandLineLaunches[] = "NumberOfCommandLineLaunches";
-inline constexpr char OverwriteOriginalFileSuppress[] = "OverwriteOriginalFileSuppress";
-inline constexpr char ShowStatusbar[] = "ShowStatusbar";
-inline constexpr char ShowNotificatonAndPlaySound[] = "ShowNotificatonAndPlaySound";
-inline constexpr char Postfix[] = "Postfix";
-inline constexpr char AppendPostfix[] = "AppendPostfix";
-inline constexpr char OpenFilesInSubfolders[] = "OpenFilesInSubfolders";
-inline constexpr char SaveDesternation[] = "SaveDesternation";
-inline constexpr char LookForUpdates[] = "LookForUpdates";
-inline constexpr char ShowSidebarAlways[] = "ShowSidebarAlways";
-inline constexpr char DownloadBetaVersions[] = "DownloadBetaVersions";
-inline constexpr char MoveReplacedFileToTrash[] = "MoveReplacedFileToTrash";
-inline constexpr char InstalledPDFVindoraxWorkflowVersion[] = "InstalledPDFVindoraxWorkflowVersion";
-inline constexpr char ShowSidebarAutomatically[] = "ShowSidebarAutomatically";
-inline constexpr char AfterSaveAction[] = "AfterSaveAction";
-inline constexpr char FilesSortKey[] = "FilesSortKey";
-inline constexpr char StatisticsOriginalFileSizeTotal[] = "StatisticsOriginalFileSizeTotal";
-inline constexpr char StatisticsCompressedFileSizeTotal[] = "StatisticsCompressedFileSizeTotal";
-inline constexpr char NumberOfCompressedFileSaves[] = "NumberOfCompressedFileSaves";
-inline constexpr char IndicateCompressionResult[] = "IndicateCompressionResult";
-inline constexpr char NumberOfProfilesToTryAfterFailedCompression[] =
-    "NumberOfProfilesToTryAfterFailedCompression";
-inline constexpr char AutomaticallyCompressFilesWithDefaultProfile[] =
-    "AutomaticallyCompressFilesWithDefaultProfile";
-inline constexpr char ShowComparisonModeAutomatically[] = "ShowComparisonModeAutomatically";
-inline constexpr char Version420MigrationHasBeenDone[] = "Version420MigrationHasBeenDone";
-inline constexpr char SuppressFileCorruptWarning[] = "SuppressFileCorruptWarning";
-inline constexpr char ConvertToBitmapImageQuality[] = "ConvertToBitmapImageQuality";
-inline constexpr char ConvertToBitmapImageResolution[] = "ConvertToBitmapImageResolution";
-inline constexpr char ClosingWindowQuitsApp[] = "ClosingWindowQuitsApp";
-// Used without a registered default: a missing key reads as false, 0 or none.
-inline constexpr char SaveDesternationType[] = "SaveDesternationType";
-inline constexpr char CustomSaveDesternationURL[] = "CustomSaveDesternationURL";
-inline constexpr char LastSaveURL[] = "LastSaveURL";
-inline constexpr char FirstLaunchOfAppC[] = "FirstLaunchOfAppC";
-inline constexpr char MainWindowX[] = "MainWindowX";
-inline constexpr char MainWindowY[] = "MainWindowY";
-inline constexpr char MainWindowWidth[] = "MainWindowWidth";
-inline constexpr char MainWindowHeight[] = "MainWindowHeight";
-inline constexpr char WindowIsFullScreen[] = "WindowIsFullScreen";
-inline constexpr char SideInspectorIsVisable[] = "SideInspectorIsVisable";
-inline constexpr char SideInspectorSelectedItem[] = "SideInspectorSelectedItem";
-inline constexpr char KeepModificationDate[] = "KeepModificationDate";
-inline constexpr char GrantAccessBookmarkURL[] = "GrantAccessBookmarkURL";
+#define VINDORAX_SETTINGS_KEY(key, type, registered) inline constexpr char key[] = #key;
+VINDORAX_SETTINGS(VINDORAX_SETTINGS_KEY)
+#undef VINDORAX_SETTINGS_KEY
 }  // namespace SettingsKey
+
+// The C++ type and the UserDefaults reader of each generated accessor type.
+#define VINDORAX_SETTINGS_TYPE_Boolean bool
+#define VINDORAX_SETTINGS_TYPE_Integer qint64
+#define VINDORAX_SETTINGS_TYPE_Double double
+#define VINDORAX_SETTINGS_TYPE_String QString
+#define VINDORAX_SETTINGS_READ_Boolean boolValue
+#define VINDORAX_SETTINGS_READ_Integer integerValue
+#define VINDORAX_SETTINGS_READ_Double doubleValue
+#define VINDORAX_SETTINGS_READ_String stringValue
 
 // What happens after a save; stored as its raw value.
 enum class AfterSaveActionType : qint64 {
@@ -86,152 +102,28 @@ class Settings {
 
   platform::UserDefaults& defaults() const { return m_defaults; }
 
-  qint64 NumberOfAppLaunches() const {
-    return m_defaults.integerValue(QLatin1String(SettingsKey::NumberOfAppLaunches));
+  // One getter and setter per key of a generated accessor type, named after the key.
+#define VINDORAX_SETTINGS_ACCESSORS_Custom(key)
+#define VINDORAX_SETTINGS_ACCESSORS_TYPED(key, type)                                  \
+  VINDORAX_SETTINGS_TYPE_##type key() const {                                         \
+    return m_defaults.VINDORAX_SETTINGS_READ_##type(QLatin1String(SettingsKey::key)); \
+  }                                                                                   \
+  void set##key(const VINDORAX_SETTINGS_TYPE_##type& value) {                         \
+    store(SettingsKey::key, value);                                                   \
   }
-  void setNumberOfAppLaunches(qint64 value) { store(SettingsKey::NumberOfAppLaunches, value); }
-  bool OverwriteOriginalFileSuppress() const {
-    return m_defaults.boolValue(QLatin1String(SettingsKey::OverwriteOriginalFileSuppress));
-  }
-  void setOverwriteOriginalFileSuppress(bool value) {
-    store(SettingsKey::OverwriteOriginalFileSuppress, value);
-  }
-  bool ShowStatusbar() const { return m_defaults.boolValue(QLatin1String(SettingsKey::ShowStatusbar)); }
-  void setShowStatusbar(bool value) { store(SettingsKey::ShowStatusbar, value); }
-  bool ShowNotificatonAndPlaySound() const {
-    return m_defaults.boolValue(QLatin1String(SettingsKey::ShowNotificatonAndPlaySound));
-  }
-  void setShowNotificatonAndPlaySound(bool value) { store(SettingsKey::ShowNotificatonAndPlaySound, value); }
-  QString Postfix() const { return m_defaults.stringValue(QLatin1String(SettingsKey::Postfix)); }
-  void setPostfix(const QString& value) { store(SettingsKey::Postfix, value); }
-  bool AppendPostfix() const { return m_defaults.boolValue(QLatin1String(SettingsKey::AppendPostfix)); }
-  void setAppendPostfix(bool value) { store(SettingsKey::AppendPostfix, value); }
-  bool OpenFilesInSubfolders() const {
-    return m_defaults.boolValue(QLatin1String(SettingsKey::OpenFilesInSubfolders));
-  }
-  void setOpenFilesInSubfolders(bool value) { store(SettingsKey::OpenFilesInSubfolders, value); }
-  bool LookForUpdates() const { return m_defaults.boolValue(QLatin1String(SettingsKey::LookForUpdates)); }
-  void setLookForUpdates(bool value) { store(SettingsKey::LookForUpdates, value); }
-  bool ShowSidebarAlways() const {
-    return m_defaults.boolValue(QLatin1String(SettingsKey::ShowSidebarAlways));
-  }
-  void setShowSidebarAlways(bool value) { store(SettingsKey::ShowSidebarAlways, value); }
-  bool DownloadBetaVersions() const {
-    return m_defaults.boolValue(QLatin1String(SettingsKey::DownloadBetaVersions));
-  }
-  void setDownloadBetaVersions(bool value) { store(SettingsKey::DownloadBetaVersions, value); }
-  bool MoveReplacedFileToTrash() const {
-    return m_defaults.boolValue(QLatin1String(SettingsKey::MoveReplacedFileToTrash));
-  }
-  void setMoveReplacedFileToTrash(bool value) { store(SettingsKey::MoveReplacedFileToTrash, value); }
-  qint64 InstalledPDFVindoraxWorkflowVersion() const {
-    return m_defaults.integerValue(QLatin1String(SettingsKey::InstalledPDFVindoraxWorkflowVersion));
-  }
-  void setInstalledPDFVindoraxWorkflowVersion(qint64 value) {
-    store(SettingsKey::InstalledPDFVindoraxWorkflowVersion, value);
-  }
-  bool ShowSidebarAutomatically() const {
-    return m_defaults.boolValue(QLatin1String(SettingsKey::ShowSidebarAutomatically));
-  }
-  void setShowSidebarAutomatically(bool value) { store(SettingsKey::ShowSidebarAutomatically, value); }
-  qint64 StatisticsOriginalFileSizeTotal() const {
-    return m_defaults.integerValue(QLatin1String(SettingsKey::StatisticsOriginalFileSizeTotal));
-  }
-  void setStatisticsOriginalFileSizeTotal(qint64 value) {
-    store(SettingsKey::StatisticsOriginalFileSizeTotal, value);
-  }
-  qint64 StatisticsCompressedFileSizeTotal() const {
-    return m_defaults.integerValue(QLatin1String(SettingsKey::StatisticsCompressedFileSizeTotal));
-  }
-  void setStatisticsCompressedFileSizeTotal(qint64 value) {
-    store(SettingsKey::StatisticsCompressedFileSizeTotal, value);
-  }
-  qint64 NumberOfCompressedFileSaves() const {
-    return m_defaults.integerValue(QLatin1String(SettingsKey::NumberOfCompressedFileSaves));
-  }
-  void setNumberOfCompressedFileSaves(qint64 value) {
-    store(SettingsKey::NumberOfCompressedFileSaves, value);
-  }
-  bool IndicateCompressionResult() const {
-    return m_defaults.boolValue(QLatin1String(SettingsKey::IndicateCompressionResult));
-  }
-  void setIndicateCompressionResult(bool value) { store(SettingsKey::IndicateCompressionResult, value); }
-  qint64 NumberOfProfilesToTryAfterFailedCompression() const {
-    return m_defaults.integerValue(QLatin1String(SettingsKey::NumberOfProfilesToTryAfterFailedCompression));
-  }
-  void setNumberOfProfilesToTryAfterFailedCompression(qint64 value) {
-    store(SettingsKey::NumberOfProfilesToTryAfterFailedCompression, value);
-  }
-  bool AutomaticallyCompressFilesWithDefaultProfile() const {
-    return m_defaults.boolValue(QLatin1String(SettingsKey::AutomaticallyCompressFilesWithDefaultProfile));
-  }
-  void setAutomaticallyCompressFilesWithDefaultProfile(bool value) {
-    store(SettingsKey::AutomaticallyCompressFilesWithDefaultProfile, value);
-  }
-  bool ShowComparisonModeAutomatically() const {
-    return m_defaults.boolValue(QLatin1String(SettingsKey::ShowComparisonModeAutomatically));
-  }
-  void setShowComparisonModeAutomatically(bool value) {
-    store(SettingsKey::ShowComparisonModeAutomatically, value);
-  }
-  bool Version420MigrationHasBeenDone() const {
-    return m_defaults.boolValue(QLatin1String(SettingsKey::Version420MigrationHasBeenDone));
-  }
-  void setVersion420MigrationHasBeenDone(bool value) {
-    store(SettingsKey::Version420MigrationHasBeenDone, value);
-  }
-  bool SuppressFileCorruptWarning() const {
-    return m_defaults.boolValue(QLatin1String(SettingsKey::SuppressFileCorruptWarning));
-  }
-  void setSuppressFileCorruptWarning(bool value) { store(SettingsKey::SuppressFileCorruptWarning, value); }
-  double ConvertToBitmapImageQuality() const {
-    return m_defaults.doubleValue(QLatin1String(SettingsKey::ConvertToBitmapImageQuality));
-  }
-  void setConvertToBitmapImageQuality(double value) {
-    store(SettingsKey::ConvertToBitmapImageQuality, value);
-  }
-  qint64 ConvertToBitmapImageResolution() const {
-    return m_defaults.integerValue(QLatin1String(SettingsKey::ConvertToBitmapImageResolution));
-  }
-  void setConvertToBitmapImageResolution(qint64 value) {
-    store(SettingsKey::ConvertToBitmapImageResolution, value);
-  }
-  bool ClosingWindowQuitsApp() const {
-    return m_defaults.boolValue(QLatin1String(SettingsKey::ClosingWindowQuitsApp));
-  }
-  void setClosingWindowQuitsApp(bool value) { store(SettingsKey::ClosingWindowQuitsApp, value); }
-  qint64 MainWindowX() const { return m_defaults.integerValue(QLatin1String(SettingsKey::MainWindowX)); }
-  void setMainWindowX(qint64 value) { store(SettingsKey::MainWindowX, value); }
-  qint64 MainWindowY() const { return m_defaults.integerValue(QLatin1String(SettingsKey::MainWindowY)); }
-  void setMainWindowY(qint64 value) { store(SettingsKey::MainWindowY, value); }
-  qint64 MainWindowWidth() const {
-    return m_defaults.integerValue(QLatin1String(SettingsKey::MainWindowWidth));
-  }
-  void setMainWindowWidth(qint64 value) { store(SettingsKey::MainWindowWidth, value); }
-  qint64 MainWindowHeight() const {
-    return m_defaults.integerValue(QLatin1String(SettingsKey::MainWindowHeight));
-  }
-  void setMainWindowHeight(qint64 value) { store(SettingsKey::MainWindowHeight, value); }
-  bool WindowIsFullScreen() const {
-    return m_defaults.boolValue(QLatin1String(SettingsKey::WindowIsFullScreen));
-  }
-  void setWindowIsFullScreen(bool value) { store(SettingsKey::WindowIsFullScreen, value); }
-  bool SideInspectorIsVisable() const {
-    return m_defaults.boolValue(QLatin1String(SettingsKey::SideInspectorIsVisable));
-  }
-  void setSideInspectorIsVisable(bool value) { store(SettingsKey::SideInspectorIsVisable, value); }
-  qint64 SideInspectorSelectedItem() const {
-    return m_defaults.integerValue(QLatin1String(SettingsKey::SideInspectorSelectedItem));
-  }
-  void setSideInspectorSelectedItem(qint64 value) { store(SettingsKey::SideInspectorSelectedItem, value); }
-  bool KeepModificationDate() const {
-    return m_defaults.boolValue(QLatin1String(SettingsKey::KeepModificationDate));
-  }
-  void setKeepModificationDate(bool value) { store(SettingsKey::KeepModificationDate, value); }
+#define VINDORAX_SETTINGS_ACCESSORS_Boolean(key) VINDORAX_SETTINGS_ACCESSORS_TYPED(key, Boolean)
+#define VINDORAX_SETTINGS_ACCESSORS_Integer(key) VINDORAX_SETTINGS_ACCESSORS_TYPED(key, Integer)
+#define VINDORAX_SETTINGS_ACCESSORS_Double(key) VINDORAX_SETTINGS_ACCESSORS_TYPED(key, Double)
+#define VINDORAX_SETTINGS_ACCESSORS_String(key) VINDORAX_SETTINGS_ACCESSORS_TYPED(key, String)
+#define VINDORAX_SETTINGS_ACCESSORS(key, type, registered) VINDORAX_SETTINGS_ACCESSORS_##type(key)
+  VINDORAX_SETTINGS(VINDORAX_SETTINGS_ACCESSORS)
+#undef VINDORAX_SETTINGS_ACCESSORS
 
   // "title" also when nothing is stored or registered.
   QString FilesSortKey() const;
-  void setFilesSortKey(const QString& value) { store(SettingsKey::FilesSortKey, value); }
+  void setFilesSortKey(const QString& value) {
+    store(SettingsKey::FilesSortKey, value);
+  }
   // A stored value outside 0...2 (only an outside edit can put one there) reads as 0.
   AfterSaveActionType AfterSaveAction() const;
   void setAfterSaveAction(AfterSaveActionType value) {
@@ -243,14 +135,24 @@ class Settings {
   }
 
   // URLs are stored as their text; an empty URL removes the key.
-  QUrl CustomSaveDesternationURL() const { return url(SettingsKey::CustomSaveDesternationURL); }
+  QUrl CustomSaveDesternationURL() const {
+    return url(SettingsKey::CustomSaveDesternationURL);
+  }
   void setCustomSaveDesternationURL(const QUrl& value) {
     storeUrl(SettingsKey::CustomSaveDesternationURL, value);
   }
-  QUrl LastSaveURL() const { return url(SettingsKey::LastSaveURL); }
-  void setLastSaveURL(const QUrl& value) { storeUrl(SettingsKey::LastSaveURL, value); }
-  QUrl GrantAccessBookmarkURL() const { return url(SettingsKey::GrantAccessBookmarkURL); }
-  void setGrantAccessBookmarkURL(const QUrl& value) { storeUrl(SettingsKey::GrantAccessBookmarkURL, value); }
+  QUrl LastSaveURL() const {
+    return url(SettingsKey::LastSaveURL);
+  }
+  void setLastSaveURL(const QUrl& value) {
+    storeUrl(SettingsKey::LastSaveURL, value);
+  }
+  QUrl GrantAccessBookmarkURL() const {
+    return url(SettingsKey::GrantAccessBookmarkURL);
+  }
+  void setGrantAccessBookmarkURL(const QUrl& value) {
+    storeUrl(SettingsKey::GrantAccessBookmarkURL, value);
+  }
 
   // Invalid when not set (or not a date).
   QDateTime FirstLaunchOfAppC() const {
