@@ -1,8 +1,8 @@
 // A profile's identity, title, typed values, change test and the dictionary the engine gets.
 #include "ModelTestSupport.h"
 
-#include <model/CompressionProfile.h>
-#include <model/ProfileStoreContext.h>
+#include <model/profiles/CompressionProfile.h>
+#include <model/profiles/ProfileStoreContext.h>
 
 #include <gtest/gtest.h>
 

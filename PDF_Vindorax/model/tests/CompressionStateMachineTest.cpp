@@ -3,10 +3,10 @@
 #include "DocumentTestSupport.h"
 #include "ModelTestSupport.h"
 
-#include <model/CompressedPDFFile.h>
-#include <model/CompressionProfile.h>
-#include <model/OriginalPDFFile.h>
-#include <model/Settings.h>
+#include <model/documents/CompressedPDFFile.h>
+#include <model/documents/OriginalPDFFile.h>
+#include <model/profiles/CompressionProfile.h>
+#include <model/settings/Settings.h>
 
 #include <PdfOptimizeRecording.h>
 

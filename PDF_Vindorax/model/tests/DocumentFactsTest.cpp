@@ -5,7 +5,7 @@
 
 #include <engine/DocumentFacts.h>
 #include <engine/PageThumbnail.h>
-#include <model/DocumentIcon.h>
+#include <model/documents/DocumentIcon.h>
 
 #include <gtest/gtest.h>
 

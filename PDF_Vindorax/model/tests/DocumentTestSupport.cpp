@@ -1,11 +1,11 @@
 // Helpers of the document-model tests.
 #include "DocumentTestSupport.h"
 
-#include <model/CompressedPDFFile.h>
-#include <model/CompressionProfile.h>
-#include <model/OriginalPDFFile.h>
-#include <model/ProfileStore.h>
-#include <model/Settings.h>
+#include <model/documents/CompressedPDFFile.h>
+#include <model/documents/OriginalPDFFile.h>
+#include <model/profiles/CompressionProfile.h>
+#include <model/profiles/ProfileStore.h>
+#include <model/settings/Settings.h>
 
 #include <engine/PDFCompressor.h>
 #include <engine/PDFImageListCreator.h>

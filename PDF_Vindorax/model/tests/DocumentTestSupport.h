@@ -2,8 +2,8 @@
 // and a profile store, and a recorder of the model's notifications.
 #pragma once
 
-#include <model/CompressionState.h>
-#include <model/ProfileStoreContext.h>
+#include <model/documents/CompressionState.h>
+#include <model/profiles/ProfileStoreContext.h>
 
 #include <platform/MainQueue.h>
 

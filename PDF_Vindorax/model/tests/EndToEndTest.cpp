@@ -3,9 +3,9 @@
 #include "DocumentTestSupport.h"
 
 #include <engine/DocumentFacts.h>
-#include <model/CompressedPDFFile.h>
-#include <model/InspectorProperties.h>
-#include <model/OriginalPDFFile.h>
+#include <model/documents/CompressedPDFFile.h>
+#include <model/documents/OriginalPDFFile.h>
+#include <model/inspector/InspectorProperties.h>
 
 #include <TestEnvironment.h>
 

@@ -3,9 +3,9 @@
 #include "DocumentTestSupport.h"
 #include "ModelTestSupport.h"
 
-#include <model/ImageList.h>
-#include <model/OriginalPDFFile.h>
-#include <model/Settings.h>
+#include <model/documents/OriginalPDFFile.h>
+#include <model/inspector/ImageList.h>
+#include <model/settings/Settings.h>
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include "ModelTestSupport.h"
 
 #include <engine/DocumentFacts.h>
-#include <model/CompressedPDFFile.h>
-#include <model/InspectorProperties.h>
-#include <model/OriginalPDFFile.h>
-#include <model/Settings.h>
+#include <model/documents/CompressedPDFFile.h>
+#include <model/documents/OriginalPDFFile.h>
+#include <model/inspector/InspectorProperties.h>
+#include <model/settings/Settings.h>
 
 #include <platform/Formatters.h>
 

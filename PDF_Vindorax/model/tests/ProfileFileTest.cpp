@@ -2,9 +2,9 @@
 // saves, and the export writer with its round trip.
 #include "ModelTestSupport.h"
 
-#include <model/CompressionProfile.h>
-#include <model/ProfileFile.h>
-#include <model/ProfileStore.h>
+#include <model/profiles/CompressionProfile.h>
+#include <model/profiles/ProfileFile.h>
+#include <model/profiles/ProfileStore.h>
 
 #include <platform/PropertyList.h>
 

@@ -2,8 +2,8 @@
 // and stores that cannot be opened.
 #include "ModelTestSupport.h"
 
-#include <model/CompressionProfile.h>
-#include <model/ProfileStoreContext.h>
+#include <model/profiles/CompressionProfile.h>
+#include <model/profiles/ProfileStoreContext.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Creation with renumbering, the factory profiles and the default profile.
 #include "ModelTestSupport.h"
 
-#include <model/CompressionProfile.h>
-#include <model/ProfileStore.h>
+#include <model/profiles/CompressionProfile.h>
+#include <model/profiles/ProfileStore.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Registered defaults, typed accessors, revert, the first-launch date and the statistics totals.
 #include "ModelTestSupport.h"
 
-#include <model/Settings.h>
+#include <model/settings/Settings.h>
 
 #include <platform/AppPaths.h>
 #include <platform/FileOperations.h>

@@ -2,9 +2,9 @@
 // 1 000 000 bytes.
 #include "DocumentTestSupport.h"
 
-#include <model/CompressedPDFFile.h>
-#include <model/OriginalPDFFile.h>
-#include <model/Settings.h>
+#include <model/documents/CompressedPDFFile.h>
+#include <model/documents/OriginalPDFFile.h>
+#include <model/settings/Settings.h>
 
 #include <PdfOptimizeRecording.h>
 

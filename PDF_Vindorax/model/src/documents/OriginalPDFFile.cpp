@@ -1,13 +1,13 @@
 // Originals: intake, working copy, variants per profile, selection, size texts and the loaders of
 // the inspector's document facts.
-#include "model/OriginalPDFFile.h"
+#include "model/documents/OriginalPDFFile.h"
 
-#include "model/CompressedPDFFile.h"
-#include "model/CompressionProfile.h"
-#include "model/InspectorProperties.h"
-#include "model/ProfileStore.h"
-#include "model/ProfileStoreContext.h"
-#include "model/Settings.h"
+#include "model/documents/CompressedPDFFile.h"
+#include "model/inspector/InspectorProperties.h"
+#include "model/profiles/CompressionProfile.h"
+#include "model/profiles/ProfileStore.h"
+#include "model/profiles/ProfileStoreContext.h"
+#include "model/settings/Settings.h"
 
 #include <engine/PDFImageListCreator.h>
 #include <engine/PDFInfoDicExtractor.h>

@@ -2,7 +2,7 @@
 // (and change signal) per attribute, its last saved values and the change test of the profile editor.
 #pragma once
 
-#include "model/ProfileAttributes.h"
+#include "model/profiles/ProfileAttributes.h"
 
 #include <QObject>
 #include <QString>

@@ -1,5 +1,5 @@
 // The attribute table of "CompressionProfile" and the type checks every outside value goes through.
-#include "model/ProfileAttributes.h"
+#include "model/profiles/ProfileAttributes.h"
 
 #include <QHash>
 

@@ -2,7 +2,7 @@
 // dictionaries, read by the import and written by the export.
 #pragma once
 
-#include "model/ProfileStoreContext.h"
+#include "model/profiles/ProfileStoreContext.h"
 
 #include <QList>
 #include <QString>

@@ -2,10 +2,10 @@
 // one compressed variant per stored compression profile, and the cached facts of the inspector.
 #pragma once
 
-#include "model/CompressedPDFFile.h"
-#include "model/ImageList.h"
-#include "model/PDFFile.h"
-#include "model/ProfileStoreContext.h"
+#include "model/documents/CompressedPDFFile.h"
+#include "model/documents/PDFFile.h"
+#include "model/inspector/ImageList.h"
+#include "model/profiles/ProfileStoreContext.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,5 +1,5 @@
 // The working copy, size, size text and icon shared by originals and compressed variants.
-#include "model/PDFFile.h"
+#include "model/documents/PDFFile.h"
 
 #include <platform/AppPaths.h>
 #include <platform/Formatters.h>

@@ -1,5 +1,5 @@
 // Document icons: the shared generic icon and thumbnails.
-#include "model/DocumentIcon.h"
+#include "model/documents/DocumentIcon.h"
 
 namespace model {
 

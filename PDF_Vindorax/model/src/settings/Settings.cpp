@@ -1,5 +1,5 @@
 // Registered defaults, the first-launch date and the statistics totals of the application's settings.
-#include "model/Settings.h"
+#include "model/settings/Settings.h"
 
 #include <platform/AppPaths.h>
 #include <platform/FileOperations.h>

@@ -1,5 +1,5 @@
 // Raw values and descriptions of the compression states.
-#include "model/CompressionState.h"
+#include "model/documents/CompressionState.h"
 
 namespace model {
 

@@ -2,7 +2,7 @@
 // and the default profile. All run on the main thread against one ProfileStoreContext.
 #pragma once
 
-#include "model/ProfileStoreContext.h"
+#include "model/profiles/ProfileStoreContext.h"
 
 #include <QString>
 

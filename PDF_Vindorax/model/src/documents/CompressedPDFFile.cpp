@@ -1,11 +1,11 @@
 // Compressed variants: the state machine, the compression jobs and their results, judging, the
 // next-profile rule and the texts the windows show.
-#include "model/CompressedPDFFile.h"
+#include "model/documents/CompressedPDFFile.h"
 
-#include "model/CompressionProfile.h"
-#include "model/OriginalPDFFile.h"
-#include "model/ProfileStoreContext.h"
-#include "model/Settings.h"
+#include "model/documents/OriginalPDFFile.h"
+#include "model/profiles/CompressionProfile.h"
+#include "model/profiles/ProfileStoreContext.h"
+#include "model/settings/Settings.h"
 
 #include <engine/PDFCompressor.h>
 

@@ -1,7 +1,7 @@
 // A stored compression profile: attribute storage, title handling and the unsaved-changes test.
-#include "model/CompressionProfile.h"
+#include "model/profiles/CompressionProfile.h"
 
-#include "model/ProfileStoreContext.h"
+#include "model/profiles/ProfileStoreContext.h"
 
 #include <platform/Log.h>
 #include <platform/NotificationCenter.h>

@@ -2,7 +2,7 @@
 // its size and size text, the cached document facts and the icon.
 #pragma once
 
-#include "model/DocumentIcon.h"
+#include "model/documents/DocumentIcon.h"
 
 #include <engine/DocumentFacts.h>
 

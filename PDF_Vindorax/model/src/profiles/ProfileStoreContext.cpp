@@ -1,8 +1,8 @@
 // The SQLite profile store and its context: opening (with setting aside unusable files), schema,
 // loading, and saving pending changes in one transaction.
-#include "model/ProfileStoreContext.h"
+#include "model/profiles/ProfileStoreContext.h"
 
-#include "model/CompressionProfile.h"
+#include "model/profiles/CompressionProfile.h"
 
 #include <platform/FileOperations.h>
 #include <platform/Log.h>

@@ -1,7 +1,7 @@
 // Creation of profiles with renumbering, the factory profiles and the default profile.
-#include "model/ProfileStore.h"
+#include "model/profiles/ProfileStore.h"
 
-#include "model/CompressionProfile.h"
+#include "model/profiles/CompressionProfile.h"
 
 #include <platform/Log.h>
 #include <platform/NotificationCenter.h>

@@ -1,9 +1,9 @@
 // Import and export of profile files: outside dictionaries are checked key by key before they reach a
 // profile.
-#include "model/ProfileFile.h"
+#include "model/profiles/ProfileFile.h"
 
-#include "model/CompressionProfile.h"
-#include "model/ProfileAttributes.h"
+#include "model/profiles/CompressionProfile.h"
+#include "model/profiles/ProfileAttributes.h"
 
 #include <platform/Log.h>
 #include <platform/PropertyList.h>

@@ -1,5 +1,5 @@
 // Parsing of image-list texts.
-#include "model/ImageList.h"
+#include "model/inspector/ImageList.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -2,9 +2,9 @@
 // the notifications the rest of the application follows and the texts the windows show.
 #pragma once
 
-#include "model/CompressionProfile.h"
-#include "model/CompressionState.h"
-#include "model/PDFFile.h"
+#include "model/documents/CompressionState.h"
+#include "model/documents/PDFFile.h"
+#include "model/profiles/CompressionProfile.h"
 
 #include <engine/EngineError.h>
 
@@ -15,7 +15,7 @@
 #include <functional>
 #include <optional>
 
-Q_MOC_INCLUDE("model/OriginalPDFFile.h")
+Q_MOC_INCLUDE("model/documents/OriginalPDFFile.h")
 
 namespace model {
 

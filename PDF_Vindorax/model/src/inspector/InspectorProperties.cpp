@@ -1,7 +1,7 @@
 // The metadata inspector's model: the refresh and the handlers of the document loaders.
-#include "model/InspectorProperties.h"
+#include "model/inspector/InspectorProperties.h"
 
-#include "model/OriginalPDFFile.h"
+#include "model/documents/OriginalPDFFile.h"
 
 #include <platform/Formatters.h>
 
