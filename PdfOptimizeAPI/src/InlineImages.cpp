@@ -37,9 +37,10 @@ bool holdsLargeInlineImage(QPDFObjectHandle pageOrForm, bool isPage, size_t minB
     return false;
   // The size of the largest inline image's data, as qpdf's tokenizer reads it when it moves them.
   size_t largest = 0;
-  forEachContentToken(bytes, [&](const QPDFTokenizer::Token& token) {
+  forEachContentToken(bytes, [&](const QPDFTokenizer::Token& token, size_t) {
     if (token.getType() == QPDFTokenizer::tt_inline_image)
       largest = std::max(largest, token.getValue().size());
+    return true;
   });
   return largest >= minBytes;
 }

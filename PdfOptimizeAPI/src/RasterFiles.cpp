@@ -1,6 +1,8 @@
 // A small PNG encoder on zlib and a minimal TIFF container.
 #include "RasterFiles.h"
 
+#include "codecs/FlateStreams.h"
+
 #include <zlib.h>
 
 #include <stdexcept>
@@ -49,13 +51,8 @@ std::string encodePng(int width, int height, int channels, const std::vector<uin
     for (size_t x = 0; x < row; ++x)
       filtered += static_cast<char>(static_cast<uint8_t>(cur[x] - (prev ? prev[x] : 0)));
   }
-  uLongf size = compressBound(static_cast<uLong>(filtered.size()));
-  std::string deflated(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(deflated.data()), &size,
-                reinterpret_cast<const Bytef*>(filtered.data()), static_cast<uLong>(filtered.size()),
-                6) != Z_OK)
-    throw std::runtime_error("PNG compression failed");
-  deflated.resize(size);
+  const std::string deflated = deflateData(filtered, 6);
+  if (deflated.empty()) throw std::runtime_error("PNG compression failed");
 
   std::string png = "\x89PNG\r\n\x1a\n";
   std::string header;

@@ -4,16 +4,14 @@
 
 #include "ImageFacts.h"
 #include "codecs/FlatePredicted.h"
+#include "codecs/FlateStreams.h"
 #include "codecs/JpegSupport.h"
+#include "content/ContentTokens.h"
 
-#include <qpdf/BufferInputSource.hh>
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFTokenizer.hh>
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -53,49 +51,26 @@ size_t predictorRowBytes(QPDFObjectHandle parms) {
   return predictor >= 10 ? row + 1 : row;
 }
 
-std::string deflated(const std::string& data) {
-  z_stream z{};
-  deflateInit2(&z, 9, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(out.size() - z.avail_out);
-  deflateEnd(&z);
-  return out;
-}
-
 // Cuts decoded content back to the end of its last complete operation before the end or the
 // first token that cannot be read. What follows is an operation the damage cut off: a reader
 // drops it at the end of the page, but an unfinished string, array or dictionary would make it
 // read on into the page's next stream.
 void cutToCompleteOperations(std::string& content) {
-  auto input = std::make_shared<BufferInputSource>("content", content);
-  QPDFTokenizer tokenizer;
-  tokenizer.allowEOF();
   size_t lastComplete = 0;
   int depth = 0;
-  for (;;) {
-    QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
-    auto type = token.getType();
+  forEachContentToken(content, [&](const QPDFTokenizer::Token& token, size_t end) {
+    const auto type = token.getType();
     // In damaged data the first token that cannot be read is where the damage shows: what follows
-    // it is not content the writer made.
-    if (type == QPDFTokenizer::tt_eof || type == QPDFTokenizer::tt_bad) break;
+    // it is not content the writer made. Inline image data that does not end in EI reads as bad.
+    if (type == QPDFTokenizer::tt_bad) return false;
     if (type == QPDFTokenizer::tt_array_open || type == QPDFTokenizer::tt_dict_open) ++depth;
     if (type == QPDFTokenizer::tt_array_close || type == QPDFTokenizer::tt_dict_close)
       depth = std::max(0, depth - 1);
-    if (type != QPDFTokenizer::tt_word || depth != 0) continue;
-    const std::string& word = token.getValue();
-    if (word == "ID") {
-      // Inline image data: complete only with the EI that follows it.
-      tokenizer.expectInlineImage(input);
-      if (tokenizer.readToken(input, "content", true).getType() != QPDFTokenizer::tt_inline_image) break;
-    } else if (word != "BI") {
-      lastComplete = static_cast<size_t>(input->tell());
-    }
-  }
+    // A word outside arrays and dictionaries ends an operation; an inline image ends with its EI.
+    if (type == QPDFTokenizer::tt_word && depth == 0 && token.getValue() != "BI" && token.getValue() != "ID")
+      lastComplete = end;
+    return true;
+  });
   content.resize(lastComplete);
 }
 
@@ -116,7 +91,7 @@ bool repairGeneralStream(QPDFObjectHandle stream, const std::vector<std::string>
     if (stream.pipeStreamData(&sink, nullptr, 0, qpdf_dl_generalized, true, false)) return false;
   }
   if (content) cutToCompleteOperations(decoded);
-  stream.replaceStreamData(deflated(decoded), QPDFObjectHandle::newName("/FlateDecode"),
+  stream.replaceStreamData(deflateData(decoded, 9, 9), QPDFObjectHandle::newName("/FlateDecode"),
                            parms.isDictionary() ? parms.shallowCopy() : QPDFObjectHandle::newNull());
   return true;
 }
@@ -341,38 +316,6 @@ size_t fingerprint(const std::string& data) {
 }
 
 }  // namespace
-
-InflateStatus inflateData(const std::string& in, std::string& out, size_t limit) {
-  z_stream z{};
-  out.clear();
-  if (inflateInit(&z) != Z_OK) return InflateStatus::Damaged;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-  z.avail_in = static_cast<uInt>(in.size());
-  std::string buffer(std::clamp<size_t>(in.size() * 4, 4096, limit + 1), '\0');
-  size_t produced = 0;
-  int rc = Z_OK;
-  InflateStatus status = InflateStatus::Damaged;
-  while (rc == Z_OK) {
-    if (produced == buffer.size()) {
-      if (buffer.size() > limit) {
-        status = InflateStatus::TooLarge;
-        break;
-      }
-      buffer.resize(std::min(buffer.size() * 2, limit + 1));
-    }
-    z.next_out = reinterpret_cast<Bytef*>(buffer.data() + produced);
-    z.avail_out = static_cast<uInt>(buffer.size() - produced);
-    rc = inflate(&z, Z_NO_FLUSH);
-    produced = buffer.size() - z.avail_out;
-    if (rc == Z_BUF_ERROR && z.avail_in == 0) break;  // the data ends without the stream's end
-  }
-  inflateEnd(&z);
-  if (rc == Z_STREAM_END) status = InflateStatus::Complete;
-  if (status == InflateStatus::TooLarge) return status;
-  buffer.resize(produced);
-  out = std::move(buffer);
-  return status;
-}
 
 int repairDamagedStreams(QPDF& pdf) {
   int repaired = 0;

@@ -12,15 +12,6 @@ class QPDF;
 
 namespace pdfopt {
 
-enum class InflateStatus {
-  Complete,  // the zlib stream decoded to its end marker
-  Damaged,   // bad data or no end marker: out holds what decoded before that point
-  TooLarge,  // more than the limit would come out: out is not usable
-};
-
-// Inflates a zlib stream into out, stopping past limit bytes of output.
-InflateStatus inflateData(const std::string& in, std::string& out, size_t limit);
-
 // Repairs, before any other pass reads them:
 // - content streams (of pages, forms, tiling patterns, Type 3 glyphs) whose data is damaged or
 //   cut short: the part that decodes, up to its last complete operation, is stored as Flate;

@@ -76,8 +76,9 @@ TEST(ContentTokens, UnfinishedInlineImageAndTrailingOperands) {
 // when it moves inline images into XObjects.
 TEST(ContentTokens, InlineImageDataStartsAfterTheCharacterFollowingId) {
   std::vector<std::string> images;
-  forEachContentToken("BI /W 3 /H 1 /BPC 8 /CS /G ID abc EI", [&](const QPDFTokenizer::Token& token) {
+  forEachContentToken("BI /W 3 /H 1 /BPC 8 /CS /G ID abc EI", [&](const QPDFTokenizer::Token& token, size_t) {
     if (token.getType() == QPDFTokenizer::tt_inline_image) images.push_back(token.getValue());
+    return true;
   });
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0].substr(0, 3), "abc");

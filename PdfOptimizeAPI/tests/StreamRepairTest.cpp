@@ -3,6 +3,7 @@
 #include "PdfBuilder.h"
 #include "PdfOptimizeAPI.h"
 #include "StreamRepair.h"
+#include "codecs/FlateStreams.h"
 
 #include <qpdf/Pl_DCT.hh>
 #include <qpdf/Pl_String.hh>

@@ -1,6 +1,8 @@
 // The structure passes: unused resources, identical objects, Flate recompression.
+#include "ObjectMerging.h"
 #include "PdfBuilder.h"
-#include "Structure.h"
+#include "ResourcePruning.h"
+#include "StreamRecompression.h"
 #include "content/ContentNames.h"
 
 #include <qpdf/Pl_Discard.hh>

@@ -1,6 +1,7 @@
 // Rewriting the colour operators of content streams into the target device colour space.
 #include "content/ContentColors.h"
 
+#include "codecs/FlateStreams.h"
 #include "content/ContentData.h"
 #include "content/ContentResources.h"
 #include "content/ContentTokens.h"
@@ -8,7 +9,6 @@
 #include <qpdf/QPDF.hh>
 
 #include <lcms2.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -271,12 +271,8 @@ class ColourWalker {
     }
     out.append(data, at, std::string::npos);
     m_changes[og] = [stream, out]() mutable {
-      uLongf size = compressBound(uLong(out.size()));
-      std::string z(size, '\0');
-      if (compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(out.data()),
-                    uLong(out.size()), 9) != Z_OK)
-        return;
-      z.resize(size);
+      const std::string z = deflateData(out, 9);
+      if (z.empty()) return;
       stream.replaceStreamData(z, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
     };
   }

@@ -88,8 +88,9 @@ std::set<std::string> contentNames(QPDFObjectHandle streamOrPage, bool isPage, b
     std::string bytes;
     good = readContentBytes(isPage ? streamOrPage.getKey("/Contents") : streamOrPage, bytes);
     if (!scanNames(bytes, names)) {
-      forEachContentToken(bytes, [&](const QPDFTokenizer::Token& token) {
+      forEachContentToken(bytes, [&](const QPDFTokenizer::Token& token, size_t) {
         if (token.getType() == QPDFTokenizer::tt_name) names.insert(token.getValue());
+        return true;
       });
     }
   } catch (std::exception&) {

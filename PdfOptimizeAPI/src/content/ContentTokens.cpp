@@ -112,13 +112,13 @@ ContentReading readContentOps(const std::string& data, BadTokens bad,
   return reading;
 }
 
-void forEachContentToken(const std::string& data, const std::function<void(const Token&)>& visit) {
+void forEachContentToken(const std::string& data,
+                         const std::function<bool(const Token&, size_t end)>& visit) {
   Lexer lexer(data);
   for (;;) {
     size_t start = 0, end = 0;
     Token token = lexer.next(start, end);
-    if (token.getType() == QPDFTokenizer::tt_eof) return;
-    visit(token);
+    if (token.getType() == QPDFTokenizer::tt_eof || !visit(token, end)) return;
   }
 }
 

@@ -40,11 +40,11 @@ enum class BadTokens { Stop, Skip };
 ContentReading readContentOps(const std::string& data, BadTokens bad,
                               const std::function<void(ContentOp&)>& visit);
 
-// Calls visit with every token of data but spaces and comments, those of inline image
-// dictionaries included, and the data of each inline image as one tt_inline_image token.
-// Bad tokens are passed on too.
+// Calls visit with every token of data but spaces and comments, and with the offset just past it,
+// until visit returns false: those of inline image dictionaries included, the data of each inline
+// image as one tt_inline_image token, and bad tokens too.
 void forEachContentToken(const std::string& data,
-                         const std::function<void(const QPDFTokenizer::Token&)>& visit);
+                         const std::function<bool(const QPDFTokenizer::Token&, size_t end)>& visit);
 
 // Every operation of data. False when the data holds a token qpdf reports as bad or ends inside
 // an inline image; the caller then treats the stream as not understood.

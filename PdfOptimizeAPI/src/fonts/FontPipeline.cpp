@@ -1,6 +1,7 @@
 // The font steps of a save: merging, standard-font removal, subsetting and bare CFF.
 #include "fonts/FontPipeline.h"
 
+#include "codecs/FlateStreams.h"
 #include "content/ContentData.h"
 #include "content/ContentResources.h"
 #include "fonts/EncodingTables.h"
@@ -12,8 +13,6 @@
 #include "fonts/Type1ToCff.h"
 
 #include <qpdf/QPDF.hh>
-
-#include <zlib.h>
 
 #include <map>
 #include <regex>
@@ -31,13 +30,7 @@ constexpr const char* kStandardLatinFonts[] = {
 constexpr int kFlagSymbolic = 1 << 2;
 
 std::string compressFlate(const std::string& data) {
-  uLongf size = compressBound(uLong(data.size()));
-  std::string out(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                uLong(data.size()), 9) != Z_OK)
-    return {};
-  out.resize(size);
-  return out;
+  return deflateData(data, 9);
 }
 
 size_t storedSize(QPDFObjectHandle stream) {

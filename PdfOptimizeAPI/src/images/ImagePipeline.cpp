@@ -2,12 +2,12 @@
 // the results back on the job thread (qpdf objects never leave it).
 #include "images/ImagePipeline.h"
 
+#include "common/WorkerPool.h"
 #include "images/ImageClipping.h"
 #include "images/ImageDescription.h"
 #include "images/ImageRecompressor.h"
 #include "images/RowResampler.h"
 #include "images/SamplePacking.h"
-#include "images/WorkerPool.h"
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>

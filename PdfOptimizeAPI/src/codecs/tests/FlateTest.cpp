@@ -1,11 +1,14 @@
 // Tests of Flate compression: round trips, damaged and oversized input.
 #include "codecs/Flate.h"
+#include "codecs/FlateStreams.h"
 #include "codecs/Predictors.h"
 
 #include "CodecTestImages.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
+
+#include <string>
 
 namespace pdfopt {
 namespace {
@@ -69,6 +72,48 @@ TEST(Flate, StopsAtTheOutputLimit) {
   EXPECT_FALSE(limited.ok());
   EXPECT_EQ(limited.value.size(), 1000u);
   EXPECT_TRUE(flateDecode(encoded, 1 << 20).ok());
+}
+
+// The passes write plain Flate as other writers do: what zlib's compress2 gives at the level.
+TEST(FlateStreams, PlainFlateIsWhatCompressTwoGives) {
+  const Bytes random = test::randomBytes(50000, 7);
+  const std::string inputs[] = {std::string(), std::string(30000, 'x'),
+                                std::string(random.begin(), random.end())};
+  for (const std::string& input : inputs) {
+    for (int level : {6, 9}) {
+      uLongf size = compressBound(static_cast<uLong>(input.size()));
+      std::string expected(size, '\0');
+      ASSERT_EQ(
+          compress2(reinterpret_cast<Bytef*>(expected.data()), &size,
+                    reinterpret_cast<const Bytef*>(input.data()), static_cast<uLong>(input.size()), level),
+          Z_OK);
+      expected.resize(size);
+      EXPECT_EQ(deflateData(input, level), expected);
+    }
+  }
+}
+
+// Recompression keeps a result only below the limit, whole or piece by piece, and gives back the
+// same data.
+TEST(FlateStreams, RecompressionStaysBelowTheLimitAndRoundTrips) {
+  std::string text;
+  for (int i = 0; i < 4000; ++i) text += "line " + std::to_string(i % 97) + " of some repeated content\n";
+  const std::string weak = deflateData(text, 1);
+  std::string out, back;
+  ASSERT_TRUE(deflateSmallest(text, out, weak.size()));
+  EXPECT_LT(out.size(), weak.size());
+  ASSERT_EQ(inflateData(out, back, text.size()), InflateStatus::Complete);
+  EXPECT_EQ(back, text);
+  EXPECT_FALSE(deflateSmallest(text, out, 10));
+
+  std::string pieces;
+  ASSERT_TRUE(redeflateInPieces(weak, pieces, weak.size()));
+  ASSERT_EQ(inflateData(pieces, back, text.size()), InflateStatus::Complete);
+  EXPECT_EQ(back, text);
+  EXPECT_FALSE(redeflateInPieces(weak.substr(0, weak.size() / 2), pieces, weak.size()));  // cut short
+  EXPECT_EQ(inflateData(weak, back, 100), InflateStatus::TooLarge);
+  EXPECT_TRUE(compressedAtBestLevel(out));
+  EXPECT_FALSE(compressedAtBestLevel(weak));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Fixed-size thread pool.
-#include "images/WorkerPool.h"
+#include "common/WorkerPool.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace pdfopt {
 
@@ -31,6 +32,22 @@ void WorkerPool::submit(std::function<void()> task) {
 int WorkerPool::defaultThreadCount() {
   unsigned n = std::thread::hardware_concurrency();
   return std::max(1, static_cast<int>(n / 2));
+}
+
+void WorkerPool::runAll(size_t count, int threads, const std::function<void(size_t)>& work) {
+  std::atomic<size_t> next{0};
+  auto loop = [&] {
+    for (size_t i = next++; i < count; i = next++) work(i);
+  };
+  const size_t helpers = std::min(count, static_cast<size_t>(std::max(1, threads))) - (count > 0 ? 1 : 0);
+  if (helpers == 0) {
+    loop();
+    return;
+  }
+  WorkerPool pool(static_cast<int>(helpers));
+  for (size_t i = 0; i < helpers; ++i) pool.submit(loop);
+  loop();
+  // Leaving, the pool waits for its helpers before `next` and `loop` go.
 }
 
 void WorkerPool::run() {

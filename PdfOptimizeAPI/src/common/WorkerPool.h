@@ -1,4 +1,5 @@
-// A fixed set of threads running tasks from one queue; the image pipeline's encoders run on it.
+// A fixed set of threads running tasks from one queue: the one way the library works in
+// parallel (the image pipeline's encoders, the recompression of streams).
 #pragma once
 
 #include <condition_variable>
@@ -24,6 +25,10 @@ class WorkerPool {
 
   // Half the processors, at least one: the engine already runs several jobs side by side.
   static int defaultThreadCount();
+
+  // Runs work(0) ... work(count - 1) on the calling thread and up to threads - 1 workers, each
+  // index once, and returns when all are done.
+  static void runAll(size_t count, int threads, const std::function<void(size_t)>& work);
 
  private:
   void run();
