@@ -41,6 +41,28 @@ namespace {
 constexpr int kMaxSide = 65500;
 constexpr double kMaxPixels = 400.0 * 1000 * 1000;
 
+// Memory the pages being rendered may hold at once. A page in flight holds poppler's bitmap and
+// its copy (4 bytes a pixel each) and then the packed rows (3 more), about 8 bytes a pixel.
+constexpr double kRenderMemoryBudgetBytes = 1024.0 * 1024 * 1024;
+constexpr double kBytesPerRenderedPixel = 8;
+
+bool fitsBitmapLimits(double pixelWidth, double pixelHeight) {
+  return pixelWidth >= 1 && pixelHeight >= 1 && pixelWidth <= kMaxSide && pixelHeight <= kMaxSide &&
+         pixelWidth * pixelHeight <= kMaxPixels;
+}
+
+// The pixels of the page's bitmap at resolution (rotation does not change the count); 0 when the
+// page cannot be read or is too large to be rendered at all.
+double pagePixels(const poppler::document& document, int index, int resolution) {
+  std::unique_ptr<poppler::page> page(document.create_page(index));
+  if (!page) return 0;
+  const poppler::rectf box = page->page_rect(poppler::crop_box);
+  const double scale = resolution / 72.0;
+  const double width = std::trunc(box.width() * scale);
+  const double height = std::trunc(box.height() * scale);
+  return fitsBitmapLimits(width, height) ? width * height : 0;
+}
+
 struct EncodedPage {
   bool ok = false;
   QByteArray data;
@@ -105,9 +127,7 @@ EncodedPage renderPage(const poppler::document& document, const poppler::page_re
   const double scale = resolution / 72.0;
   const double pixelWidth = std::trunc(width * scale);
   const double pixelHeight = std::trunc(height * scale);
-  if (pixelWidth < 1 || pixelHeight < 1 || pixelWidth > kMaxSide || pixelHeight > kMaxSide ||
-      pixelWidth * pixelHeight > kMaxPixels)
-    return result;
+  if (!fitsBitmapLimits(pixelWidth, pixelHeight)) return result;
 
   const poppler::image image = renderer.render_page(
       page.get(), resolution, resolution, 0, 0, static_cast<int>(pixelWidth), static_cast<int>(pixelHeight));
@@ -203,6 +223,14 @@ platform::Result<BitmapDocument> failure(const QString& message) {
 
 }  // namespace
 
+int PDFBitmapConversion::concurrentPageLimit(double largestPagePixels, int processors) {
+  const int byMemory =
+      largestPagePixels > 0
+          ? static_cast<int>(std::min(1e6, kRenderMemoryBudgetBytes / (kBytesPerRenderedPixel * largestPagePixels)))
+          : processors;
+  return std::max(1, std::min(processors, byMemory));
+}
+
 PDFBitmapConversion& PDFBitmapConversion::shared() {
   static PDFBitmapConversion instance;
   return instance;
@@ -222,7 +250,10 @@ platform::Result<BitmapDocument> PDFBitmapConversion::convertToBitmapDocument(
   std::atomic<int> nextIndex{0};
   const int available =
       options.maxThreads > 0 ? options.maxThreads : std::max(1, QThread::idealThreadCount());
-  const int workerCount = std::min(available, pageCount);
+  double largestPage = 0;
+  for (int index = 0; index < pageCount; ++index)
+    largestPage = std::max(largestPage, pagePixels(*first, index, resolution));
+  const int workerCount = std::min(concurrentPageLimit(largestPage, available), pageCount);
   {
     std::vector<std::thread> helpers;
     for (int i = 1; i < workerCount; ++i) {

@@ -59,10 +59,12 @@ void PDFImageExtractor::setOutputSink(OutputSink sink) {
 
 void PDFImageExtractor::extractImages(PdfOptimizeObject* object, const QString& inputPath,
                                       const QString& password, const QString& outputFolder,
-                                      bool completionOnMainQueue, Completion completion) {
+                                      bool completionOnMainQueue, Completion completion,
+                                      WorkingDirectory afterwards) {
   std::optional<EngineError> error;
   {
     QMutexLocker lock(&workingDirectoryMutex());
+    const QString previousDirectory = QDir::currentPath();
     LibraryObject document(object);
     if (!document) {
       error = EngineError{QString(), 401,
@@ -88,6 +90,7 @@ void PDFImageExtractor::extractImages(PdfOptimizeObject* object, const QString& 
       } else {
         PdfOptimizeSetExtractImages(document.get(), 1);
         PdfOptimizeSaveInMemory(document.get());
+        if (afterwards == WorkingDirectory::Restored) QDir::setCurrent(previousDirectory);
       }
     }
   }

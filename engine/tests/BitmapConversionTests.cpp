@@ -140,6 +140,20 @@ TEST_F(BitmapTest, ManyPagesOnFewWorkersKeepTheirOrder) {
   EXPECT_EQ(readPdfFacts(r.value.document).pages.first().imageFilter, QStringLiteral("/FlateDecode"));
 }
 
+TEST(BitmapConcurrencyTest, LargePagesRenderFewerAtOnce) {
+  struct Case {
+    double pixels;
+    int processors;
+    int expected;
+  };
+  const double letterAt300 = 2550.0 * 3300;
+  const double letterAt1000 = 8500.0 * 11000;
+  for (const Case& c : {Case{letterAt300, 8, 8}, Case{letterAt300, 32, 15}, Case{letterAt1000, 8, 1},
+                        Case{letterAt1000 / 4, 8, 5}, Case{4e8, 8, 1}, Case{0, 6, 6}, Case{100, 1, 1}})
+    EXPECT_EQ(PDFBitmapConversion::concurrentPageLimit(c.pixels, c.processors), c.expected)
+        << c.pixels << " pixels, " << c.processors << " processors";
+}
+
 TEST_F(BitmapTest, APageThatCannotBeRenderedIsLeftOutAndTheRestKeepOrder) {
   // The middle page would need a bitmap of 120000 pixels a side at 600 dpi.
   const QString input =

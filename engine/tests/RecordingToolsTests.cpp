@@ -143,6 +143,20 @@ TEST_F(ToolTest, ExtractionWritesIntoTheFolderWhichStaysTheWorkingDirectory) {
                          QStringLiteral("Close()"), QStringLiteral("DestroyObject()")}));
 }
 
+TEST_F(ToolTest, ExtractionAskedToRestoreLeavesTheWorkingDirectoryWhereItWas) {
+  PDFImageExtractor extractor;
+  const QString start = path("start");
+  const QString folder = path("images");
+  QDir().mkpath(start);
+  QDir().mkpath(folder);
+  QDir::setCurrent(start);
+  extractor.extractImages(PdfOptimizeCreateObject(), makeInput("photo.pdf"), QString(), folder, false, {},
+                          engine::WorkingDirectory::Restored);
+  EXPECT_EQ(QFileInfo(QDir::currentPath()).canonicalFilePath(), QFileInfo(start).canonicalFilePath());
+  EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("photo-1-1.png"))));
+  EXPECT_TRUE(QDir(start).isEmpty());
+}
+
 TEST_F(ToolTest, FlaggedExtractionCompletesHalfASecondLaterOnTheMainQueue) {
   PDFImageExtractor extractor;
   const QString folder = path("images");

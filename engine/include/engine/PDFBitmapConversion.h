@@ -18,7 +18,7 @@ enum class BitmapEncoding {
 struct BitmapOptions {
   BitmapEncoding encoding = BitmapEncoding::Jpeg;
   int jpegQuality = 90;  // 1–100
-  int maxThreads = 0;    // 0: one worker per processor
+  int maxThreads = 0;    // 0: one worker per processor (fewer for large pages, see below)
 };
 
 struct BitmapDocument {
@@ -31,6 +31,11 @@ class PDFBitmapConversion {
  public:
   // The one instance of the process, made on first use.
   static PDFBitmapConversion& shared();
+
+  // How many pages render at once: the processors (or maxThreads), but never more than fit in
+  // 1 GiB at about 8 bytes a pixel of the largest page, and at least one. A US Letter page is
+  // 8.4 million pixels at 300 dpi (about 17 pages fit) and 93.5 million at 1000 dpi (one page).
+  static int concurrentPageLimit(double largestPagePixels, int processors);
 
   // Converts the PDF at inputPath (opened with password, "" for none) at resolution dots per
   // inch. Pages are rendered in parallel, one document per worker, and each page is encoded as

@@ -15,6 +15,12 @@ struct PdfOptimizeObject;
 
 namespace engine {
 
+// Where the process's working directory is after an extraction.
+enum class WorkingDirectory {
+  OutputFolder,  // it stays in the output folder
+  Restored,      // it is changed back before the next extraction can start
+};
+
 class PDFImageExtractor {
  public:
   using Completion = std::function<void(const std::optional<EngineError>& error)>;
@@ -35,9 +41,11 @@ class PDFImageExtractor {
   // closes and destroys it. Extractions are serialised, also when called from several threads.
   // The completion runs exactly once: with completionOnMainQueue on the main thread 0.5 s after
   // the work, else on this thread before the call returns; it carries an error when the document
-  // could not be opened or the folder could not be entered.
+  // could not be opened or the folder could not be entered. Callers that must not leave the
+  // process elsewhere (and pass only absolute paths) ask for the directory to be restored.
   void extractImages(PdfOptimizeObject* object, const QString& inputPath, const QString& password,
-                     const QString& outputFolder, bool completionOnMainQueue, Completion completion);
+                     const QString& outputFolder, bool completionOnMainQueue, Completion completion,
+                     WorkingDirectory afterwards = WorkingDirectory::OutputFolder);
 
  private:
   struct Impl;
