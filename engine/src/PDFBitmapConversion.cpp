@@ -224,10 +224,10 @@ platform::Result<BitmapDocument> failure(const QString& message) {
 }  // namespace
 
 int PDFBitmapConversion::concurrentPageLimit(double largestPagePixels, int processors) {
-  const int byMemory =
-      largestPagePixels > 0
-          ? static_cast<int>(std::min(1e6, kRenderMemoryBudgetBytes / (kBytesPerRenderedPixel * largestPagePixels)))
-          : processors;
+  const int byMemory = largestPagePixels > 0
+                           ? static_cast<int>(std::min(1e6, kRenderMemoryBudgetBytes /
+                                                                (kBytesPerRenderedPixel * largestPagePixels)))
+                           : processors;
   return std::max(1, std::min(processors, byMemory));
 }
 

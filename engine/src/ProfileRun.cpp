@@ -112,7 +112,8 @@ void ProfileRun::start(const Files& files, const Options& options, Progress prog
   state->remaining = static_cast<int>(count);
   state->progress = std::move(progress);
   state->finished = std::move(finished);
-  for (qsizetype i = 0; i < count; ++i) state->outcomes[static_cast<size_t>(i)].inputPath = files.inputPaths.at(i);
+  for (qsizetype i = 0; i < count; ++i)
+    state->outcomes[static_cast<size_t>(i)].inputPath = files.inputPaths.at(i);
 
   const bool usePaths = files.outputFolder.isEmpty() && !files.outputPaths.isEmpty();
   const bool pathsMissing = usePaths && files.outputPaths.size() != count;

@@ -61,20 +61,21 @@ std::shared_ptr<Observed> startRun(const ProfileRun::Files& files, ProfileRun::B
 class ThreadedFakeEngine {
  public:
   ProfileRun::BatchCompress compressor() {
-    return [this](const QStringList& inputs, const QString&, const QStringList&, const engine::ProfileDictionary&,
-                  bool, bool, bool, bool, engine::PDFCompressor::Progress progress,
-                  engine::PDFCompressor::BatchCompletion completion) {
-      const QString input = inputs.value(0);
-      m_threads.emplace_back([input, progress, completion] {
-        if (input.contains(QLatin1String("bad"))) {
-          completion({}, EngineError{QString(), 401, QStringLiteral("cannot open ") + input});
-          return;
-        }
-        const bool smaller = !input.contains(QLatin1String("big"));
-        progress(1.0, 1000, smaller ? 500 : 1500);
-        completion(smaller ? QStringList{input + QStringLiteral(".out")} : QStringList(), std::nullopt);
-      });
-    };
+    return
+        [this](const QStringList& inputs, const QString&, const QStringList&,
+               const engine::ProfileDictionary&, bool, bool, bool, bool,
+               engine::PDFCompressor::Progress progress, engine::PDFCompressor::BatchCompletion completion) {
+          const QString input = inputs.value(0);
+          m_threads.emplace_back([input, progress, completion] {
+            if (input.contains(QLatin1String("bad"))) {
+              completion({}, EngineError{QString(), 401, QStringLiteral("cannot open ") + input});
+              return;
+            }
+            const bool smaller = !input.contains(QLatin1String("big"));
+            progress(1.0, 1000, smaller ? 500 : 1500);
+            completion(smaller ? QStringList{input + QStringLiteral(".out")} : QStringList(), std::nullopt);
+          });
+        };
   }
   void join() {
     for (std::thread& thread : m_threads) thread.join();
@@ -96,7 +97,8 @@ TEST(ProfileRunTest, EndsOnceWithEveryInputsOutcomeWhenSeveralFailOnOtherThreads
     ASSERT_EQ(observed->endCount(), 1) << "round " << round;
     const ProfileRunSummary& summary = observed->ends.first();
     ASSERT_EQ(summary.outcomes.size(), 5);
-    EXPECT_EQ(summary.writtenPaths(), (QStringList{QStringLiteral("a.pdf.out"), QStringLiteral("b.pdf.out")}));
+    EXPECT_EQ(summary.writtenPaths(),
+              (QStringList{QStringLiteral("a.pdf.out"), QStringLiteral("b.pdf.out")}));
     EXPECT_EQ(summary.outcomes.at(2).result, InputOutcome::Result::NotSmaller);
     ASSERT_EQ(summary.failures().size(), 2);
     EXPECT_EQ(summary.failures().at(0).inputPath, QStringLiteral("bad1.pdf"));
@@ -116,8 +118,9 @@ TEST(ProfileRunTest, ExtraReportsOfAnInputAreIgnored) {
         ++ends;
         EXPECT_EQ(summary.failures().size(), 1);
       },
-      [](const QStringList& inputs, const QString&, const QStringList&, const engine::ProfileDictionary&, bool,
-         bool, bool, bool, engine::PDFCompressor::Progress, engine::PDFCompressor::BatchCompletion completion) {
+      [](const QStringList& inputs, const QString&, const QStringList&, const engine::ProfileDictionary&,
+         bool, bool, bool, bool, engine::PDFCompressor::Progress,
+         engine::PDFCompressor::BatchCompletion completion) {
         if (inputs.first() == QLatin1String("a.pdf")) {
           completion({}, EngineError{QString(), 401, QStringLiteral("first")});
           completion({}, EngineError{QString(), 401, QStringLiteral("second")});
@@ -133,16 +136,16 @@ TEST(ProfileRunTest, EmptyListAndShortOutputListEndAtOnce) {
   int calls = 0;
   const auto countingEngine = [&calls](const QStringList&, const QString&, const QStringList&,
                                        const engine::ProfileDictionary&, bool, bool, bool, bool,
-                                       engine::PDFCompressor::Progress, engine::PDFCompressor::BatchCompletion) {
-    ++calls;
-  };
+                                       engine::PDFCompressor::Progress,
+                                       engine::PDFCompressor::BatchCompletion) { ++calls; };
   const std::shared_ptr<Observed> empty = startRun({}, countingEngine);
   ASSERT_EQ(empty->endCount(), 1);
   EXPECT_TRUE(empty->ends.first().outcomes.isEmpty());
 
-  const std::shared_ptr<Observed> shortList = startRun(
-      {.inputPaths = {QStringLiteral("a.pdf"), QStringLiteral("b.pdf")}, .outputPaths = {QStringLiteral("x.pdf")}},
-      countingEngine);
+  const std::shared_ptr<Observed> shortList =
+      startRun({.inputPaths = {QStringLiteral("a.pdf"), QStringLiteral("b.pdf")},
+                .outputPaths = {QStringLiteral("x.pdf")}},
+               countingEngine);
   ASSERT_EQ(shortList->endCount(), 1);
   EXPECT_EQ(shortList->ends.first().failures().size(), 2);
   EXPECT_EQ(calls, 0) << "nothing is compressed to a destination nobody named";
@@ -177,9 +180,8 @@ TEST_F(ProfileRunEngineTest, AsynchronousRunOnTheEngineEndsAfterFailuresToo) {
   QCoreApplication::processEvents();
   ASSERT_EQ(observed->endCount(), 1);
   const ProfileRunSummary& summary = observed->ends.first();
-  EXPECT_EQ(summary.writtenPaths(),
-            (QStringList{QDir(path("out")).filePath(QStringLiteral("good.pdf")),
-                         QDir(path("out")).filePath(QStringLiteral("other.pdf"))}));
+  EXPECT_EQ(summary.writtenPaths(), (QStringList{QDir(path("out")).filePath(QStringLiteral("good.pdf")),
+                                                 QDir(path("out")).filePath(QStringLiteral("other.pdf"))}));
   ASSERT_EQ(summary.failures().size(), 2);
   EXPECT_EQ(summary.failures().at(0).inputPath, locked);
   EXPECT_EQ(summary.failures().at(0).error->description, QStringLiteral("encrypted"));

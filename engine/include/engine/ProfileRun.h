@@ -30,7 +30,7 @@ struct InputOutcome {
 struct ProfileRunSummary {
   QList<InputOutcome> outcomes;  // one per input, in input order
 
-  QStringList writtenPaths() const;   // in input order
+  QStringList writtenPaths() const;  // in input order
   QList<InputOutcome> failures() const;
   bool failed() const { return !failures().isEmpty(); }
 };
