@@ -12,9 +12,7 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
-#include <limits>
 #include <system_error>
 
 namespace pdvx {
@@ -53,13 +51,6 @@ bool makeFolder(const QString& path, QString* error) {
   if (!code) return true;
   *error = QStringLiteral("“%1”: %2").arg(path, QString::fromStdString(code.message()));
   return false;
-}
-
-qint64 toByteCount(double size) {
-  if (!std::isfinite(size) || size <= 0) return 0;
-  if (size >= static_cast<double>(std::numeric_limits<qint64>::max()))
-    return std::numeric_limits<qint64>::max();
-  return static_cast<qint64>(size);  // truncated, as the totals have always been kept
 }
 
 }  // namespace
@@ -274,7 +265,8 @@ ExitStatus Command::compressInputs(const QStringList& inputPaths) {
 
 void Command::addToStatisticsFile(double originalSize, double compressedSize) {
   platform::StatisticsFile file(m_statisticsPath, m_log);
-  const platform::Result<> result = file.add(toByteCount(originalSize), toByteCount(compressedSize));
+  const platform::Result<> result = file.add(platform::StatisticsFile::byteCount(originalSize),
+                                             platform::StatisticsFile::byteCount(compressedSize));
   if (!result.error.isEmpty()) m_out(result.error);
 }
 

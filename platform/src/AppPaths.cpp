@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -219,6 +220,19 @@ bool AppPaths::emptyTemporaryDir(QString* error) {
   if (error) error->clear();
   if (path.isEmpty()) return true;  // never made, so nothing to remove
   return emptyFolder(path, error);
+}
+
+QString AppPaths::automationResultsDir() {
+  return QDir(underBundle("XDG_CACHE_HOME", ".cache")).filePath(QStringLiteral("Results"));
+}
+
+QString AppPaths::currentDirectory() {
+  const QString current = QDir::currentPath();
+  const QString pwd = qEnvironmentVariable("PWD");
+  if (QDir::isAbsolutePath(pwd) &&
+      QFileInfo(pwd).canonicalFilePath() == QFileInfo(current).canonicalFilePath())
+    return pwd;
+  return current;
 }
 
 QString AppPaths::commandLineLink() {

@@ -10,6 +10,7 @@
 #include <QLockFile>
 #include <QVariantMap>
 
+#include <cmath>
 #include <limits>
 
 namespace platform {
@@ -40,6 +41,13 @@ bool existsAt(const QString& path) {
 }
 
 }  // namespace
+
+qint64 StatisticsFile::byteCount(double size) {
+  if (!std::isfinite(size) || size <= 0) return 0;
+  if (size >= static_cast<double>(std::numeric_limits<qint64>::max()))
+    return std::numeric_limits<qint64>::max();
+  return static_cast<qint64>(size);
+}
 
 QString StatisticsFile::pathOf(Store store) {
   switch (store) {

@@ -71,6 +71,7 @@ TEST(AppPaths, LocationsFollowTheXdgVariables) {
   env.set("XDG_CONFIG_HOME", base + QStringLiteral("/config"));
   env.set("XDG_DATA_HOME", base + QStringLiteral("/data"));
   env.set("XDG_STATE_HOME", base + QStringLiteral("/state"));
+  env.set("XDG_CACHE_HOME", base + QStringLiteral("/cache"));
 
   const QString prefs = base + QStringLiteral("/config/") + bundle();
   const struct {
@@ -91,6 +92,8 @@ TEST(AppPaths, LocationsFollowTheXdgVariables) {
       {"logsDir", AppPaths::logsDir, base + QStringLiteral("/state/") + bundle() + QStringLiteral("/Logs")},
       {"logFile", AppPaths::logFile,
        base + QStringLiteral("/state/") + bundle() + QStringLiteral("/Logs/PDF Vindorax.log")},
+      {"automationResultsDir", AppPaths::automationResultsDir,
+       base + QStringLiteral("/cache/") + bundle() + QStringLiteral("/Results")},
       {"commandLineLink", AppPaths::commandLineLink, home() + QStringLiteral("/.local/bin/pdvx")},
   };
   for (const auto& c : cases) EXPECT_EQ(c.location(), c.expected) << c.name;
@@ -170,6 +173,24 @@ TEST(AppPaths, NewTemporaryPathsAreFreshUuidNames) {
 bool writeFile(const QString& path, const QByteArray& data = "x") {
   QFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+TEST(AppPaths, CurrentDirectoryKeepsTheShellsNameOnlyWhileItNamesTheFolder) {
+  EnvironmentOverride env;
+  const QString real = home() + QStringLiteral("/cwd-real");
+  const QString link = home() + QStringLiteral("/cwd-link");
+  ASSERT_TRUE(QDir().mkpath(real));
+  QFile::link(real, link);
+  const QString previous = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(link));
+  const QString canonical = QDir::currentPath();
+  env.set("PWD", link);
+  EXPECT_EQ(AppPaths::currentDirectory(), link);
+  env.set("PWD", home());
+  EXPECT_EQ(AppPaths::currentDirectory(), canonical) << "a stale PWD names another folder";
+  env.unset("PWD");
+  EXPECT_EQ(AppPaths::currentDirectory(), canonical);
+  QDir::setCurrent(previous);
 }
 
 TEST(AppPaths, EmptyingRemovesEverythingInsideAndNothingOutside) {

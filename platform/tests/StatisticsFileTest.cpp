@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLockFile>
 
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <thread>
@@ -259,3 +260,13 @@ TEST(StatisticsFile, GroupSuiteKeepsTheApplicationsOtherKeys) {
 }
 
 }  // namespace
+
+TEST(StatisticsFile, ReportedSizesLoseTheirFractionAndStayInRange) {
+  struct Case {
+    double size;
+    qint64 expected;
+  };
+  for (const Case& c : {Case{1234.9, 1234}, Case{1000.2, 1000}, Case{0.9, 0}, Case{-5, 0},
+                        Case{std::nan(""), 0}, Case{1e30, std::numeric_limits<qint64>::max()}})
+    EXPECT_EQ(StatisticsFile::byteCount(c.size), c.expected) << c.size;
+}

@@ -40,6 +40,14 @@ class AppPaths {
   // itself is removed when the process exits.
   static bool emptyTemporaryDir(QString* error = nullptr);
 
+  // $XDG_CACHE_HOME/BUNDLE_ID/Results: the files the automation front ends hand back. Unlike the
+  // temporary folder it outlives the process, since the caller reads the files afterwards.
+  static QString automationResultsDir();
+
+  // The process's current folder as the shell names it ($PWD keeps the symbolic links the user
+  // went through), or the folder itself when $PWD is unset or names another folder.
+  static QString currentDirectory();
+
   // ~/.local/bin/pdvx, the command-line link.
   static QString commandLineLink();
   // The runtime folder for the one-instance socket: $XDG_RUNTIME_DIR, else a private per-user

@@ -65,6 +65,10 @@ class StatisticsFile {
   // cannot be written fails with an empty error.
   Result<> add(qint64 originalSize, qint64 compressedSize);
 
+  // A reported size (bytes, as a double) as the totals keep it: the fraction dropped; a size that
+  // is negative or not a number counts 0, one beyond the 64-bit range the largest value.
+  static qint64 byteCount(double size);
+
   // How long add() waits for another writer's lock (milliseconds); tests shorten it.
   void setLockTimeout(int milliseconds) { m_lockTimeoutMs = milliseconds; }
 
