@@ -480,12 +480,165 @@ ImageRewrite safeRecompress(ImageJob&& job) {
   }
 }
 
+// One run over the planned images: each read on the job thread, recompressed (on workers when
+// there are several), and written back on the job thread; crops wait until their group is known.
+class PipelineRun {
+ public:
+  PipelineRun(QPDF& pdf, std::vector<PlannedImage>& plans, const RecompressSettings& settings,
+              ImagePipelineStats& stats, std::string* error)
+      : m_pdf(pdf), m_plans(plans), m_settings(settings), m_stats(stats), m_error(error) {}
+
+  bool failed() const { return m_failed; }
+
+  void recompressAll(int threads) {
+    const int workerCount = std::min<int>(std::max(1, threads), static_cast<int>(m_plans.size()));
+    std::unique_ptr<WorkerPool> pool;
+    if (workerCount > 1) pool = std::make_unique<WorkerPool>(workerCount);
+    const size_t maxInFlight = static_cast<size_t>(workerCount) * 2;
+    for (size_t i = 0; i < m_plans.size() && !m_failed; ++i) {
+      std::optional<ImageJob> job = readJob(m_pdf, m_plans[i], m_settings);
+      if (!job) {
+        if (!m_plans[i].crop) ++m_stats.imagesExamined;  // a crop that cannot be read is tried again without
+        continue;
+      }
+      const int64_t before = static_cast<int64_t>(job->storedSize);
+      if (!pool) {
+        Done d{i, 0, before, safeRecompress(std::move(*job))};
+        apply(d);
+        continue;
+      }
+      const size_t estimate = pixelEstimate(m_plans[i]);
+      while (m_inFlight > 0 && (m_inFlight >= maxInFlight || m_inFlightPixels + estimate > kPixelBudget))
+        waitForOne();
+      submit(*pool, i, estimate, before, std::move(*job));
+    }
+    while (m_inFlight > 0) waitForOne();
+  }
+
+  // A group is cropped when each of its members came out cropped and the content that draws the
+  // image can be rewritten; otherwise all of it goes through again without the crop.
+  void finishCrops(const ClipPlan& clip) {
+    std::map<QPDFObjGen, size_t> expected, complete;
+    for (const PlannedImage& p : m_plans)
+      if (p.crop) ++expected[p.cropOwner];
+    for (const Done& d : m_deferred)
+      if (d.rewrite.rewrite && d.rewrite.cropped) ++complete[m_plans[d.index].cropOwner];
+    std::set<QPDFObjGen> cropped;
+    for (const auto& [owner, count] : expected)
+      if (complete[owner] == count) cropped.insert(owner);
+    std::optional<ClipRewrite> content;
+    if (!cropped.empty()) {
+      content = prepareClipRewrite(m_pdf, clip, cropped);
+      if (!content) cropped.clear();
+    }
+    for (Done& d : m_deferred)
+      if (cropped.count(m_plans[d.index].cropOwner)) applyNow(d);
+    if (content && !m_failed) {
+      try {
+        applyClipRewrite(m_pdf, std::move(*content));
+      } catch (const std::exception& e) {
+        fail(std::string("Could not rewrite the drawings of cropped images: ") + e.what());
+      }
+    }
+    for (size_t i = 0; i < m_plans.size() && !m_failed; ++i) {
+      PlannedImage& p = m_plans[i];
+      if (!p.crop || cropped.count(p.cropOwner)) continue;
+      p.dropCrop();
+      std::optional<ImageJob> job = readJob(m_pdf, p, m_settings);
+      if (!job) {
+        ++m_stats.imagesExamined;
+        continue;
+      }
+      Done d{i, 0, static_cast<int64_t>(job->storedSize), safeRecompress(std::move(*job))};
+      applyNow(d);
+    }
+  }
+
+ private:
+  struct Done {
+    size_t index;
+    size_t estimate;
+    int64_t before;
+    ImageRewrite rewrite;
+  };
+
+  void fail(const std::string& message) {
+    m_failed = true;
+    if (m_error) *m_error = message;
+  }
+
+  void applyNow(Done& d) {
+    const PlannedImage& p = m_plans[d.index];
+    ++m_stats.imagesExamined;
+    if (!d.rewrite.rewrite || m_failed) return;
+    try {
+      applyRewrite(m_pdf, p, d.rewrite);
+      ++m_stats.imagesRewritten;
+      m_stats.bytesBefore += d.before;
+      if (d.rewrite.downsampled) ++m_stats.imagesDownsampled;
+      if (d.rewrite.colorConverted) ++m_stats.imagesConverted;
+      if (d.rewrite.cropped) ++m_stats.imagesCropped;
+      m_stats.bytesAfter += static_cast<int64_t>(d.rewrite.data.size() + d.rewrite.palette.size());
+    } catch (const std::exception& e) {
+      fail(std::string("Could not write a recompressed image: ") + e.what());
+    }
+  }
+
+  // Results of cropped images and their masks wait until every one of a group is known.
+  void apply(Done& d) {
+    if (m_plans[d.index].crop)
+      m_deferred.push_back(std::move(d));
+    else
+      applyNow(d);
+  }
+
+  void submit(WorkerPool& pool, size_t index, size_t estimate, int64_t before, ImageJob job) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      ++m_inFlight;
+      m_inFlightPixels += estimate;
+    }
+    auto shared = std::make_shared<ImageJob>(std::move(job));
+    pool.submit([this, shared, index, estimate, before]() mutable {
+      ImageRewrite rewrite = safeRecompress(std::move(*shared));
+      shared.reset();
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_done.push_back(Done{index, estimate, before, std::move(rewrite)});
+      }
+      m_wake.notify_one();
+    });
+  }
+
+  void waitForOne() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_wake.wait(lock, [&] { return !m_done.empty(); });
+    Done d = std::move(m_done.front());
+    m_done.pop_front();
+    --m_inFlight;
+    m_inFlightPixels -= d.estimate;
+    lock.unlock();
+    apply(d);
+  }
+
+  QPDF& m_pdf;
+  std::vector<PlannedImage>& m_plans;
+  const RecompressSettings& m_settings;
+  ImagePipelineStats& m_stats;
+  std::string* m_error;
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::deque<Done> m_done;  // finished on a worker, not yet applied
+  size_t m_inFlight = 0, m_inFlightPixels = 0;
+  std::vector<Done> m_deferred;
+  bool m_failed = false;
+};
+
 }  // namespace
 
 bool optimizeImagesWithThreads(QPDF& pdf, const Options& options, const ImageUseMap& uses,
                                ImagePipelineStats* stats, std::string* error, int threads) {
   ImagePipelineStats local;
-  ImagePipelineStats& st = stats ? *stats : local;
   std::vector<PlannedImage> plans;
   ClipPlan clip;
   try {
@@ -495,134 +648,11 @@ bool optimizeImagesWithThreads(QPDF& pdf, const Options& options, const ImageUse
     return true;  // a broken object graph: images are left as they are
   }
   const RecompressSettings settings = settingsFrom(options);
-
-  struct Done {
-    size_t index;
-    size_t estimate;
-    int64_t before;
-    ImageRewrite rewrite;
-  };
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::deque<Done> done;
-  size_t inFlight = 0, inFlightPixels = 0;
-  bool failed = false;
-  // Results of cropped images and their masks wait until every one of a group is known.
-  std::vector<Done> deferred;
-
-  auto applyNow = [&](Done& d) {
-    const PlannedImage& p = plans[d.index];
-    ++st.imagesExamined;
-    if (!d.rewrite.rewrite || failed) return;
-    try {
-      applyRewrite(pdf, p, d.rewrite);
-      ++st.imagesRewritten;
-      st.bytesBefore += d.before;
-      if (d.rewrite.downsampled) ++st.imagesDownsampled;
-      if (d.rewrite.colorConverted) ++st.imagesConverted;
-      if (d.rewrite.cropped) ++st.imagesCropped;
-      st.bytesAfter += static_cast<int64_t>(d.rewrite.data.size() + d.rewrite.palette.size());
-    } catch (const std::exception& e) {
-      failed = true;
-      if (error) *error = std::string("Could not write a recompressed image: ") + e.what();
-    }
-  };
-  auto apply = [&](Done& d) {
-    if (plans[d.index].crop)
-      deferred.push_back(std::move(d));
-    else
-      applyNow(d);
-  };
-
-  const int workerCount = std::min<int>(std::max(1, threads), static_cast<int>(plans.size()));
-  std::unique_ptr<WorkerPool> pool;
-  if (workerCount > 1) pool = std::make_unique<WorkerPool>(workerCount);
-  const size_t maxInFlight = static_cast<size_t>(workerCount) * 2;
-
-  auto waitForOne = [&] {
-    std::unique_lock<std::mutex> lock(mutex);
-    wake.wait(lock, [&] { return !done.empty(); });
-    Done d = std::move(done.front());
-    done.pop_front();
-    --inFlight;
-    inFlightPixels -= d.estimate;
-    lock.unlock();
-    apply(d);
-  };
-
-  for (size_t i = 0; i < plans.size() && !failed; ++i) {
-    std::optional<ImageJob> job = readJob(pdf, plans[i], settings);
-    if (!job) {
-      if (!plans[i].crop) ++st.imagesExamined;  // a crop that cannot be read is tried again without
-      continue;
-    }
-    const int64_t before = static_cast<int64_t>(job->storedSize);
-    if (!pool) {
-      Done d{i, 0, before, safeRecompress(std::move(*job))};
-      apply(d);
-      continue;
-    }
-    const size_t estimate = pixelEstimate(plans[i]);
-    while (inFlight > 0 && (inFlight >= maxInFlight || inFlightPixels + estimate > kPixelBudget))
-      waitForOne();
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      ++inFlight;
-      inFlightPixels += estimate;
-    }
-    auto shared = std::make_shared<ImageJob>(std::move(*job));
-    pool->submit([&, shared, i, estimate, before]() mutable {
-      ImageRewrite rewrite = safeRecompress(std::move(*shared));
-      shared.reset();
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        done.push_back(Done{i, estimate, before, std::move(rewrite)});
-      }
-      wake.notify_one();
-    });
-  }
-  while (inFlight > 0) waitForOne();
-  pool.reset();
-  if (failed) return false;
-
-  // A group is cropped when each of its members came out cropped and the content that draws the
-  // image can be rewritten; otherwise all of it goes through again without the crop.
-  std::map<QPDFObjGen, size_t> expected, complete;
-  for (const PlannedImage& p : plans)
-    if (p.crop) ++expected[p.cropOwner];
-  for (const Done& d : deferred)
-    if (d.rewrite.rewrite && d.rewrite.cropped) ++complete[plans[d.index].cropOwner];
-  std::set<QPDFObjGen> cropped;
-  for (const auto& [owner, count] : expected)
-    if (complete[owner] == count) cropped.insert(owner);
-  std::optional<ClipRewrite> content;
-  if (!cropped.empty()) {
-    content = prepareClipRewrite(pdf, clip, cropped);
-    if (!content) cropped.clear();
-  }
-  for (Done& d : deferred)
-    if (cropped.count(plans[d.index].cropOwner)) applyNow(d);
-  if (content && !failed) {
-    try {
-      applyClipRewrite(pdf, std::move(*content));
-    } catch (const std::exception& e) {
-      failed = true;
-      if (error) *error = std::string("Could not rewrite the drawings of cropped images: ") + e.what();
-    }
-  }
-  for (size_t i = 0; i < plans.size() && !failed; ++i) {
-    PlannedImage& p = plans[i];
-    if (!p.crop || cropped.count(p.cropOwner)) continue;
-    p.dropCrop();
-    std::optional<ImageJob> job = readJob(pdf, p, settings);
-    if (!job) {
-      ++st.imagesExamined;
-      continue;
-    }
-    Done d{i, 0, static_cast<int64_t>(job->storedSize), safeRecompress(std::move(*job))};
-    applyNow(d);
-  }
-  return !failed;
+  PipelineRun run(pdf, plans, settings, stats ? *stats : local, error);
+  run.recompressAll(threads);
+  if (run.failed()) return false;
+  run.finishCrops(clip);
+  return !run.failed();
 }
 
 bool optimizeImages(QPDF& pdf, const Options& options, const ImageUseMap& uses, ImagePipelineStats* stats,
