@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace pdfopt {
 
@@ -84,11 +86,10 @@ bool plausibleIcc(const uint8_t* data, uint32_t size) {
   return data && size >= 132 && std::memcmp(data + 36, "acsp", 4) == 0;
 }
 
-}  // namespace
+using ImagePtr = std::unique_ptr<opj_image_t, ImageDeleter>;
 
-CodecResult<Jpeg2000Image> decodeJpeg2000(ByteView data, const Jpeg2000DecodeOptions& options) {
-  using Result = CodecResult<Jpeg2000Image>;
-  OPJ_CODEC_FORMAT format;
+// The format of the data: a JP2 file or a bare codestream.
+bool formatOf(ByteView data, OPJ_CODEC_FORMAT& format) {
   if (data.size() >= sizeof kJp2Signature &&
       std::memcmp(data.data(), kJp2Signature, sizeof kJp2Signature) == 0)
     format = OPJ_CODEC_JP2;
@@ -96,7 +97,15 @@ CodecResult<Jpeg2000Image> decodeJpeg2000(ByteView data, const Jpeg2000DecodeOpt
            std::memcmp(data.data(), kCodestreamStart, sizeof kCodestreamStart) == 0)
     format = OPJ_CODEC_J2K;
   else
-    return Result::failure("not JPEG 2000 data");
+    return false;
+  return true;
+}
+
+// The image openjpeg decodes from the data, its samples as 32-bit integers per component.
+CodecResult<ImagePtr> decodeImage(ByteView data, const Jpeg2000DecodeOptions& options) {
+  using Result = CodecResult<ImagePtr>;
+  OPJ_CODEC_FORMAT format;
+  if (!formatOf(data, format)) return Result::failure("not JPEG 2000 data");
   if (options.reduceLevels < 0 || options.reduceLevels > 32) return Result::failure("invalid reduction");
 
   std::string error;
@@ -124,7 +133,7 @@ CodecResult<Jpeg2000Image> decodeJpeg2000(ByteView data, const Jpeg2000DecodeOpt
     if (rawImage) opj_image_destroy(rawImage);
     return Result::failure("JPEG 2000 header unreadable: " + error);
   }
-  std::unique_ptr<opj_image_t, ImageDeleter> image(rawImage);
+  ImagePtr image(rawImage);
   const uint64_t gridWidth = image->x1 > image->x0 ? image->x1 - image->x0 : 0;
   const uint64_t gridHeight = image->y1 > image->y0 ? image->y1 - image->y0 : 0;
   // openjpeg holds every sample as a 32-bit integer while decoding.
@@ -132,67 +141,58 @@ CodecResult<Jpeg2000Image> decodeJpeg2000(ByteView data, const Jpeg2000DecodeOpt
     return Result::failure("JPEG 2000 image too large");
   if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
     return Result::failure("JPEG 2000 decoding failed" + (error.empty() ? std::string() : ": " + error));
+  return Result::success(std::move(image));
+}
 
-  // Which components carry colour and which opacity.
-  const uint32_t count = image->numcomps;
+// Which components carry colour and which opacity; empty colour with `error` set when the
+// components make no image we can use.
+struct ComponentRoles {
   std::vector<uint32_t> colour, opacity;
+  std::string error;
+};
+
+ComponentRoles componentRoles(const opj_image_t& image) {
+  ComponentRoles roles;
+  const uint32_t count = image.numcomps;
   bool alphaFlagged = false;
-  for (uint32_t i = 0; i < count; ++i) alphaFlagged = alphaFlagged || image->comps[i].alpha;
-  for (uint32_t i = 0; i < count; ++i) (image->comps[i].alpha ? opacity : colour).push_back(i);
-  const OPJ_COLOR_SPACE space = image->color_space;
+  for (uint32_t i = 0; i < count; ++i) alphaFlagged = alphaFlagged || image.comps[i].alpha;
+  for (uint32_t i = 0; i < count; ++i) (image.comps[i].alpha ? roles.opacity : roles.colour).push_back(i);
+  const OPJ_COLOR_SPACE space = image.color_space;
   if (!alphaFlagged) {
     const bool extraIsAlpha = (count == 2) ||
                               (count == 4 && (space == OPJ_CLRSPC_SRGB || space == OPJ_CLRSPC_SYCC)) ||
                               (count == 5 && space == OPJ_CLRSPC_CMYK);
     if (extraIsAlpha) {
-      opacity.push_back(colour.back());
-      colour.pop_back();
+      roles.opacity.push_back(roles.colour.back());
+      roles.colour.pop_back();
     }
   }
-  if (colour.size() != 1 && colour.size() != 3 && colour.size() != 4)
-    return Result::failure("unsupported number of JPEG 2000 components");
-  if (space == OPJ_CLRSPC_EYCC) return Result::failure("e-sYCC JPEG 2000 images are not supported");
-  if (space == OPJ_CLRSPC_CMYK && colour.size() != 4)
-    return Result::failure("inconsistent JPEG 2000 colour space");
+  if (roles.colour.size() != 1 && roles.colour.size() != 3 && roles.colour.size() != 4)
+    roles.error = "unsupported number of JPEG 2000 components";
+  else if (space == OPJ_CLRSPC_EYCC)
+    roles.error = "e-sYCC JPEG 2000 images are not supported";
+  else if (space == OPJ_CLRSPC_CMYK && roles.colour.size() != 4)
+    roles.error = "inconsistent JPEG 2000 colour space";
+  return roles;
+}
 
-  // The output grid follows the first colour component at full resolution.
-  const opj_image_comp_t& first = image->comps[colour[0]];
-  const uint32_t width = first.w * first.dx, height = first.h * first.dy;
-  for (uint32_t i = 0; i < count; ++i) {
-    const opj_image_comp_t& c = image->comps[i];
-    if (!c.data || c.w == 0 || c.h == 0 || c.dx == 0 || c.dy == 0 || c.prec < 1 || c.prec > 31)
-      return Result::failure("damaged JPEG 2000 component");
-  }
-  if (!decodedSizeAllowed(width, height, colour.size() + opacity.size()))
-    return Result::failure("JPEG 2000 image too large");
-
-  Result result;
-  Jpeg2000Image& out = result.value;
+// The components at 8 bits on the grid of the first colour component at full resolution, sYCC
+// turned into RGB.
+void fillSamples(const opj_image_t& image, const ComponentRoles& roles, Jpeg2000Image& out) {
   PixelImage& pixels = out.image;
-  pixels.width = static_cast<int>(width);
-  pixels.height = static_cast<int>(height);
-  pixels.components = static_cast<int>(colour.size());
-  pixels.model = colour.size() == 1   ? PixelModel::Gray
-                 : colour.size() == 3 ? PixelModel::Rgb
-                                      : PixelModel::Cmyk;
-  pixels.samples.resize(pixels.rowBytes() * height);
-  out.bitsPerComponent = static_cast<int>(first.prec);
-  out.colorSpecified = space != OPJ_CLRSPC_UNSPECIFIED && space != OPJ_CLRSPC_UNKNOWN;
-  if (plausibleIcc(image->icc_profile_buf, image->icc_profile_len))
-    pixels.iccProfile.assign(image->icc_profile_buf, image->icc_profile_buf + image->icc_profile_len);
-
+  const uint32_t width = static_cast<uint32_t>(pixels.width), height = static_cast<uint32_t>(pixels.height);
   auto sample = [&](uint32_t index, uint32_t x, uint32_t y) {
-    const opj_image_comp_t& c = image->comps[index];
+    const opj_image_comp_t& c = image.comps[index];
     const uint32_t cx = std::min(x / c.dx, c.w - 1), cy = std::min(y / c.dy, c.h - 1);
     return to8(c.data[static_cast<size_t>(cy) * c.w + cx], c);
   };
-  const size_t n = colour.size();
-  const bool ycc = space == OPJ_CLRSPC_SYCC && n == 3;
+  const size_t n = roles.colour.size();
+  const bool ycc = image.color_space == OPJ_CLRSPC_SYCC && n == 3;
   for (uint32_t y = 0; y < height; ++y) {
     uint8_t* row = pixels.samples.data() + static_cast<size_t>(y) * pixels.rowBytes();
     for (uint32_t x = 0; x < width; ++x) {
       uint8_t* px = row + static_cast<size_t>(x) * n;
-      for (size_t c = 0; c < n; ++c) px[c] = sample(colour[c], x, y);
+      for (size_t c = 0; c < n; ++c) px[c] = sample(roles.colour[c], x, y);
       if (ycc) {
         const double yy = px[0], cb = px[1] - 128.0, cr = px[2] - 128.0;
         px[0] = clampByte(yy + 1.402 * cr);
@@ -201,12 +201,49 @@ CodecResult<Jpeg2000Image> decodeJpeg2000(ByteView data, const Jpeg2000DecodeOpt
       }
     }
   }
-  if (!opacity.empty()) {
+  if (!roles.opacity.empty()) {
     out.alpha.resize(static_cast<size_t>(width) * height);
     for (uint32_t y = 0; y < height; ++y)
       for (uint32_t x = 0; x < width; ++x)
-        out.alpha[static_cast<size_t>(y) * width + x] = sample(opacity[0], x, y);
+        out.alpha[static_cast<size_t>(y) * width + x] = sample(roles.opacity[0], x, y);
   }
+}
+
+}  // namespace
+
+CodecResult<Jpeg2000Image> decodeJpeg2000(ByteView data, const Jpeg2000DecodeOptions& options) {
+  using Result = CodecResult<Jpeg2000Image>;
+  auto decoded = decodeImage(data, options);
+  if (!decoded.ok()) return Result::failure(decoded.error);
+  const opj_image_t& image = *decoded.value;
+  const ComponentRoles roles = componentRoles(image);
+  if (!roles.error.empty()) return Result::failure(roles.error);
+
+  const opj_image_comp_t& first = image.comps[roles.colour[0]];
+  const uint32_t width = first.w * first.dx, height = first.h * first.dy;
+  for (uint32_t i = 0; i < image.numcomps; ++i) {
+    const opj_image_comp_t& c = image.comps[i];
+    if (!c.data || c.w == 0 || c.h == 0 || c.dx == 0 || c.dy == 0 || c.prec < 1 || c.prec > 31)
+      return Result::failure("damaged JPEG 2000 component");
+  }
+  if (!decodedSizeAllowed(width, height, roles.colour.size() + roles.opacity.size()))
+    return Result::failure("JPEG 2000 image too large");
+
+  Result result;
+  Jpeg2000Image& out = result.value;
+  PixelImage& pixels = out.image;
+  pixels.width = static_cast<int>(width);
+  pixels.height = static_cast<int>(height);
+  pixels.components = static_cast<int>(roles.colour.size());
+  pixels.model = roles.colour.size() == 1   ? PixelModel::Gray
+                 : roles.colour.size() == 3 ? PixelModel::Rgb
+                                            : PixelModel::Cmyk;
+  pixels.samples.resize(pixels.rowBytes() * height);
+  out.bitsPerComponent = static_cast<int>(first.prec);
+  out.colorSpecified = image.color_space != OPJ_CLRSPC_UNSPECIFIED && image.color_space != OPJ_CLRSPC_UNKNOWN;
+  if (plausibleIcc(image.icc_profile_buf, image.icc_profile_len))
+    pixels.iccProfile.assign(image.icc_profile_buf, image.icc_profile_buf + image.icc_profile_len);
+  fillSamples(image, roles, out);
   return result;
 }
 

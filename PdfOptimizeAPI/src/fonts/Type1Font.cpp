@@ -479,7 +479,45 @@ class Interpreter {
     m_glyph.outline.push_back({OutlineSegment::Curve, {x1, y1, x2, y2, x3, y3}});
   }
 
+  // Operators that are not numbers: the glyph's metrics and ends, hints, path construction, and
+  // the operators that call, return and compute.
   Step step(int op, int depth) {
+    switch (op) {
+      case 13:
+      case 1207:
+      case 9:
+      case 14:
+      case 1206:
+        return glyphOp(op);
+      case 1:
+      case 3:
+      case 1202:
+      case 1201:
+      case 1200:
+        return hintOp(op);
+      case 21:
+      case 22:
+      case 4:
+      case 5:
+      case 6:
+      case 7:
+      case 8:
+      case 30:
+      case 31:
+        return pathOp(op);
+      default:
+        return controlOp(op, depth);
+    }
+  }
+
+  // The operands are used up; reading goes on.
+  Step cleared() {
+    m_stack.clear();
+    return Step::Go;
+  }
+
+  // Side bearing and width, closing, the end, and seac.
+  Step glyphOp(int op) {
     switch (op) {
       case 13:  // hsbw
         if (!need(2)) return Step::Fail;
@@ -487,7 +525,7 @@ class Interpreter {
         m_x = m_sbx;
         m_y = 0;
         m_glyph.width = at(1);
-        break;
+        return cleared();
       case 1207:  // sbw
         if (!need(4)) return Step::Fail;
         if (at(1) != 0) return Step::Fail;  // vertical advances have no CFF form
@@ -496,10 +534,10 @@ class Interpreter {
         m_x = m_sbx;
         m_y = m_sby;
         m_glyph.width = at(2);
-        break;
+        return cleared();
       case 9:  // closepath
         m_open = false;
-        break;
+        return cleared();
       case 14:  // endchar
         return Step::Finish;
       case 1206: {  // seac
@@ -514,12 +552,19 @@ class Interpreter {
         m_glyph.accented = a;
         return Step::Finish;
       }
+    }
+    return Step::Fail;
+  }
+
+  // Stem hints and dot sections.
+  Step hintOp(int op) {
+    switch (op) {
       case 1:
       case 3: {  // hstem, vstem
         if (!need(2)) return Step::Fail;
         const double base = op == 1 ? m_sby : m_sbx;
         (op == 1 ? m_glyph.hstems : m_glyph.vstems).push_back({at(2) + base, at(1)});
-        break;
+        return cleared();
       }
       case 1202:
       case 1201: {  // hstem3, vstem3
@@ -527,52 +572,66 @@ class Interpreter {
         const double base = op == 1202 ? m_sby : m_sbx;
         auto& stems = op == 1202 ? m_glyph.hstems : m_glyph.vstems;
         for (size_t k = 6; k >= 2; k -= 2) stems.push_back({at(k) + base, at(k - 1)});
-        break;
+        return cleared();
       }
+      case 1200:  // dotsection: hinting only
+        return cleared();
+    }
+    return Step::Fail;
+  }
+
+  // Moves, lines and curves.
+  Step pathOp(int op) {
+    switch (op) {
       case 21:  // rmoveto
         if (!need(2)) return Step::Fail;
         moveTo(m_x + at(2), m_y + at(1));
-        break;
+        return cleared();
       case 22:  // hmoveto
         if (!need(1)) return Step::Fail;
         moveTo(m_x + at(1), m_y);
-        break;
+        return cleared();
       case 4:  // vmoveto
         if (!need(1)) return Step::Fail;
         moveTo(m_x, m_y + at(1));
-        break;
+        return cleared();
       case 5:  // rlineto
         if (!need(2)) return Step::Fail;
         lineTo(m_x + at(2), m_y + at(1));
-        break;
+        return cleared();
       case 6:  // hlineto
         if (!need(1)) return Step::Fail;
         lineTo(m_x + at(1), m_y);
-        break;
+        return cleared();
       case 7:  // vlineto
         if (!need(1)) return Step::Fail;
         lineTo(m_x, m_y + at(1));
-        break;
+        return cleared();
       case 8: {  // rrcurveto
         if (!need(6)) return Step::Fail;
         const double x1 = m_x + at(6), y1 = m_y + at(5), x2 = x1 + at(4), y2 = y1 + at(3);
         curveTo(x1, y1, x2, y2, x2 + at(2), y2 + at(1));
-        break;
+        return cleared();
       }
       case 30: {  // vhcurveto
         if (!need(4)) return Step::Fail;
         const double x1 = m_x, y1 = m_y + at(4), x2 = x1 + at(3), y2 = y1 + at(2);
         curveTo(x1, y1, x2, y2, x2 + at(1), y2);
-        break;
+        return cleared();
       }
       case 31: {  // hvcurveto
         if (!need(4)) return Step::Fail;
         const double x1 = m_x + at(4), y1 = m_y, x2 = x1 + at(3), y2 = y1 + at(2);
         curveTo(x1, y1, x2, y2, x2, y2 + at(1));
-        break;
+        return cleared();
       }
-      case 1200:  // dotsection: hinting only
-        break;
+    }
+    return Step::Fail;
+  }
+
+  // Subroutine calls and returns, othersubrs, div, pop and setcurrentpoint.
+  Step controlOp(int op, int depth) {
+    switch (op) {
       case 1212: {  // div
         if (!need(2) || at(1) == 0) return Step::Fail;
         const double q = at(2) / at(1);
@@ -605,12 +664,9 @@ class Interpreter {
           m_y = at(1);
         }
         m_afterFlex = false;
-        break;
-      default:
-        return Step::Fail;
+        return cleared();
     }
-    m_stack.clear();
-    return Step::Go;
+    return Step::Fail;
   }
 
   Step otherSubr() {

@@ -89,126 +89,157 @@ std::vector<StemHint> usableStems(std::vector<StemHint> stems) {
   return out;
 }
 
-std::optional<std::string> type2CharString(const Type1Glyph& g, double nominalWidth, double defaultWidth) {
-  std::string out;
-  CharStringWriter w(out);
-  std::vector<int64_t> args;
-  bool widthPending = fixed(g.width) != fixed(defaultWidth);
-  bool ok = true;
-  auto flush = [&](int code) {
-    if (widthPending) {
-      ok = ok && w.number(fixed(g.width) - fixed(nominalWidth));
-      widthPending = false;
-    }
-    for (int64_t a : args) ok = ok && w.number(a);
-    w.op(code);
-    args.clear();
-  };
+// The Type 2 charstring of one glyph: its width when it is not the default, its stem hints, then
+// its outline, or seac for an accented glyph. Arguments gather as long as an operator can take
+// more, up to kMaxArgs.
+class CharStringBuilder {
+ public:
+  CharStringBuilder(const Type1Glyph& g, double nominalWidth, double defaultWidth)
+      : m_glyph(g),
+        m_writer(m_out),
+        m_widthPending(fixed(g.width) != fixed(defaultWidth)),
+        m_nominalWidth(nominalWidth) {}
 
-  for (int dir = 0; dir < 2; ++dir) {
-    const auto stems = usableStems(dir == 0 ? g.hstems : g.vstems);
-    if (stems.empty()) continue;
-    int64_t previous = 0;
-    for (const StemHint& s : stems) {
-      args.push_back(fixed(s.edge) - previous);
-      args.push_back(fixed(s.width));
-      previous = fixed(s.edge) + fixed(s.width);
+  std::optional<std::string> build() {
+    addHints();
+    if (m_glyph.accented) {
+      const AccentedGlyph& a = *m_glyph.accented;
+      m_args = {fixed(a.adx), fixed(a.ady), int64_t(a.baseCode) * 65536, int64_t(a.accentCode) * 65536};
+      flush(14);
+      return m_ok ? std::optional(m_out) : std::nullopt;
     }
-    flush(dir == 0 ? 1 : 3);
-  }
-
-  if (g.accented) {
-    args = {fixed(g.accented->adx), fixed(g.accented->ady), int64_t(g.accented->baseCode) * 65536,
-            int64_t(g.accented->accentCode) * 65536};
+    for (const OutlineSegment& s : m_glyph.outline) {
+      if (s.kind == OutlineSegment::Move)
+        moveTo(s);
+      else if (s.kind == OutlineSegment::Line)
+        lineTo(s);
+      else
+        curveTo(s);
+    }
+    finishPending();
     flush(14);
-    return ok ? std::optional(out) : std::nullopt;
+    return m_ok ? std::optional(m_out) : std::nullopt;
   }
 
-  int64_t x = 0, y = 0;
-  // The operator whose arguments gather: 5 rlineto, 6/7 alternating h/v lines, 8 rrcurveto,
-  // 30/31 alternating v/h curves; `horizontalNext` says which way a chain goes on.
-  int pending = 0;
-  bool horizontalNext = false;
-  auto finishPending = [&] {
-    if (pending) flush(pending);
-    pending = 0;
-  };
-  auto gather = [&](int code, std::initializer_list<int64_t> values) {
-    if (pending != code || args.size() + values.size() > kMaxArgs - 2) {
-      finishPending();
-      pending = code;
+ private:
+  void flush(int code) {
+    if (m_widthPending) {
+      m_ok = m_ok && m_writer.number(fixed(m_glyph.width) - fixed(m_nominalWidth));
+      m_widthPending = false;
     }
-    args.insert(args.end(), values);
-  };
-  for (const OutlineSegment& s : g.outline) {
-    if (s.kind == OutlineSegment::Move) {
-      finishPending();
-      const int64_t dx = fixed(s.p[0]) - x, dy = fixed(s.p[1]) - y;
-      x += dx;
-      y += dy;
-      if (dy == 0) {
-        args = {dx};
-        flush(22);
-      } else if (dx == 0) {
-        args = {dy};
-        flush(4);
-      } else {
-        args = {dx, dy};
-        flush(21);
+    for (int64_t a : m_args) m_ok = m_ok && m_writer.number(a);
+    m_writer.op(code);
+    m_args.clear();
+  }
+
+  void addHints() {
+    for (int dir = 0; dir < 2; ++dir) {
+      const auto stems = usableStems(dir == 0 ? m_glyph.hstems : m_glyph.vstems);
+      if (stems.empty()) continue;
+      int64_t previous = 0;
+      for (const StemHint& s : stems) {
+        m_args.push_back(fixed(s.edge) - previous);
+        m_args.push_back(fixed(s.width));
+        previous = fixed(s.edge) + fixed(s.width);
       }
-    } else if (s.kind == OutlineSegment::Line) {
-      const int64_t dx = fixed(s.p[0]) - x, dy = fixed(s.p[1]) - y;
-      x += dx;
-      y += dy;
-      const bool chained = (pending == 6 || pending == 7) && args.size() < kMaxArgs - 2;
-      if (chained && horizontalNext && dy == 0) {
-        args.push_back(dx);
-        horizontalNext = false;
-      } else if (chained && !horizontalNext && dx == 0) {
-        args.push_back(dy);
-        horizontalNext = true;
-      } else if (dy == 0 || dx == 0) {
-        finishPending();
-        pending = dy == 0 ? 6 : 7;
-        args.push_back(dy == 0 ? dx : dy);
-        horizontalNext = dy != 0;
-      } else {
-        gather(5, {dx, dy});
-      }
-    } else {
-      int64_t d[6];
-      for (int k = 0; k < 6; k += 2) {
-        d[k] = fixed(s.p[size_t(k)]) - x;
-        d[k + 1] = fixed(s.p[size_t(k) + 1]) - y;
-        x += d[k];
-        y += d[k + 1];
-      }
-      const bool hv = d[1] == 0 && d[4] == 0;  // starts horizontal, ends vertical
-      const bool vh = d[0] == 0 && d[5] == 0;  // starts vertical, ends horizontal
-      const bool chained = (pending == 30 || pending == 31) && args.size() + 4 <= kMaxArgs - 2;
-      if (chained && horizontalNext && hv) {
-        args.insert(args.end(), {d[0], d[2], d[3], d[5]});
-        horizontalNext = false;
-      } else if (chained && !horizontalNext && vh) {
-        args.insert(args.end(), {d[1], d[2], d[3], d[4]});
-        horizontalNext = true;
-      } else if (hv || vh) {
-        finishPending();
-        pending = hv ? 31 : 30;
-        if (hv)
-          args = {d[0], d[2], d[3], d[5]};
-        else
-          args = {d[1], d[2], d[3], d[4]};
-        horizontalNext = !hv;
-      } else {
-        gather(8, {d[0], d[1], d[2], d[3], d[4], d[5]});
-      }
+      flush(dir == 0 ? 1 : 3);
     }
   }
-  finishPending();
-  flush(14);
-  return ok ? std::optional(out) : std::nullopt;
-}
+
+  void finishPending() {
+    if (m_pending) flush(m_pending);
+    m_pending = 0;
+  }
+
+  void gather(int code, std::initializer_list<int64_t> values) {
+    if (m_pending != code || m_args.size() + values.size() > kMaxArgs - 2) {
+      finishPending();
+      m_pending = code;
+    }
+    m_args.insert(m_args.end(), values);
+  }
+
+  void moveTo(const OutlineSegment& s) {
+    finishPending();
+    const int64_t dx = fixed(s.p[0]) - m_x, dy = fixed(s.p[1]) - m_y;
+    m_x += dx;
+    m_y += dy;
+    if (dy == 0) {
+      m_args = {dx};
+      flush(22);
+    } else if (dx == 0) {
+      m_args = {dy};
+      flush(4);
+    } else {
+      m_args = {dx, dy};
+      flush(21);
+    }
+  }
+
+  void lineTo(const OutlineSegment& s) {
+    const int64_t dx = fixed(s.p[0]) - m_x, dy = fixed(s.p[1]) - m_y;
+    m_x += dx;
+    m_y += dy;
+    const bool chained = (m_pending == 6 || m_pending == 7) && m_args.size() < kMaxArgs - 2;
+    if (chained && m_horizontalNext && dy == 0) {
+      m_args.push_back(dx);
+      m_horizontalNext = false;
+    } else if (chained && !m_horizontalNext && dx == 0) {
+      m_args.push_back(dy);
+      m_horizontalNext = true;
+    } else if (dy == 0 || dx == 0) {
+      finishPending();
+      m_pending = dy == 0 ? 6 : 7;
+      m_args.push_back(dy == 0 ? dx : dy);
+      m_horizontalNext = dy != 0;
+    } else {
+      gather(5, {dx, dy});
+    }
+  }
+
+  void curveTo(const OutlineSegment& s) {
+    int64_t d[6];
+    for (int k = 0; k < 6; k += 2) {
+      d[k] = fixed(s.p[size_t(k)]) - m_x;
+      d[k + 1] = fixed(s.p[size_t(k) + 1]) - m_y;
+      m_x += d[k];
+      m_y += d[k + 1];
+    }
+    const bool hv = d[1] == 0 && d[4] == 0;  // starts horizontal, ends vertical
+    const bool vh = d[0] == 0 && d[5] == 0;  // starts vertical, ends horizontal
+    const bool chained = (m_pending == 30 || m_pending == 31) && m_args.size() + 4 <= kMaxArgs - 2;
+    if (chained && m_horizontalNext && hv) {
+      m_args.insert(m_args.end(), {d[0], d[2], d[3], d[5]});
+      m_horizontalNext = false;
+    } else if (chained && !m_horizontalNext && vh) {
+      m_args.insert(m_args.end(), {d[1], d[2], d[3], d[4]});
+      m_horizontalNext = true;
+    } else if (hv || vh) {
+      finishPending();
+      m_pending = hv ? 31 : 30;
+      if (hv)
+        m_args = {d[0], d[2], d[3], d[5]};
+      else
+        m_args = {d[1], d[2], d[3], d[4]};
+      m_horizontalNext = !hv;
+    } else {
+      gather(8, {d[0], d[1], d[2], d[3], d[4], d[5]});
+    }
+  }
+
+  const Type1Glyph& m_glyph;
+  std::string m_out;
+  CharStringWriter m_writer;
+  std::vector<int64_t> m_args;
+  bool m_widthPending;
+  double m_nominalWidth;
+  bool m_ok = true;
+  int64_t m_x = 0, m_y = 0;
+  // The operator whose arguments gather: 5 rlineto, 6/7 alternating h/v lines, 8 rrcurveto,
+  // 30/31 alternating v/h curves; `m_horizontalNext` says which way a chain goes on.
+  int m_pending = 0;
+  bool m_horizontalNext = false;
+};
 
 // --- CFF structures ------------------------------------------------------------------------
 
@@ -349,83 +380,104 @@ std::set<std::string> closedGlyphSet(const Type1Font& font, const std::set<std::
   return out;
 }
 
-std::optional<std::string> convertType1ToCff(const Type1Font& font, const std::set<std::string>* keep) {
-  const std::set<std::string> kept =
-      keep ? closedGlyphSet(font, *keep)
-           : std::set<std::string>(font.glyphNames().begin(), font.glyphNames().end());
+namespace {
 
-  // Glyph order: .notdef, then encoded glyphs by code (so a format 0 encoding covers them in
-  // order), then the rest as the program lists them.
-  std::vector<std::string> order{".notdef"};
+// The glyphs in CFF order: .notdef, then encoded glyphs by code (so a format 0 encoding covers
+// them in order), then the rest as the program lists them.
+struct GlyphOrder {
+  std::vector<std::string> names{".notdef"};
   std::set<std::string> placed{".notdef"};
+  std::vector<uint8_t> primaryCodes;                    // the format 0 codes, one per names[1..]
   std::vector<std::pair<int, std::string>> extraCodes;  // codes of glyphs encoded twice
-  std::vector<uint8_t> primaryCodes;
+};
+
+GlyphOrder orderGlyphs(const Type1Font& font, const std::set<std::string>& kept) {
+  GlyphOrder order;
   if (!font.standardEncoding()) {
     for (const auto& [code, name] : font.encoding()) {
       if (!kept.count(name) || !font.hasGlyph(name)) continue;
       // A format 0 encoding holds at most 255 codes; the rest become supplements.
-      if (primaryCodes.size() < 255 && placed.insert(name).second) {
-        order.push_back(name);
-        primaryCodes.push_back(uint8_t(code));
+      if (order.primaryCodes.size() < 255 && order.placed.insert(name).second) {
+        order.names.push_back(name);
+        order.primaryCodes.push_back(uint8_t(code));
       } else {
-        extraCodes.emplace_back(code, name);
+        order.extraCodes.emplace_back(code, name);
       }
     }
   }
   for (const std::string& name : font.glyphNames())
-    if (kept.count(name) && placed.insert(name).second) order.push_back(name);
-  if (order.size() > 65535) return std::nullopt;
+    if (kept.count(name) && order.placed.insert(name).second) order.names.push_back(name);
+  return order;
+}
 
+// The interpreted glyphs in order; nullopt when one cannot be read or an accented glyph's parts
+// are not among them.
+std::optional<std::vector<Type1Glyph>> orderedGlyphs(const Type1Font& font, const GlyphOrder& order) {
   std::vector<Type1Glyph> glyphs;
-  std::vector<double> widths;
-  for (const std::string& name : order) {
+  for (const std::string& name : order.names) {
     auto g = font.glyph(name);
     if (!g) return std::nullopt;
     if (g->accented) {
       for (int code : {g->accented->baseCode, g->accented->accentCode}) {
         const char* part = encodings::kStandard[size_t(code)];
-        if (!part || !placed.count(part)) return std::nullopt;
+        if (!part || !order.placed.count(part)) return std::nullopt;
       }
     }
-    widths.push_back(g->width);
     glyphs.push_back(std::move(*g));
   }
-  const double defaultWidth = mostCommon(widths);
+  return glyphs;
+}
+
+// defaultWidthX is the most common width; nominalWidthX the middle of the others, so their
+// differences stay small.
+struct Widths {
+  double defaultWidth = 0;
+  double nominalWidth = 0;
+};
+
+Widths chooseWidths(const std::vector<Type1Glyph>& glyphs) {
+  std::vector<double> widths;
+  for (const Type1Glyph& g : glyphs) widths.push_back(g.width);
+  Widths out;
+  out.defaultWidth = mostCommon(widths);
   double lo = 1e18, hi = -1e18;
   for (double w : widths)
-    if (w != defaultWidth) {
+    if (w != out.defaultWidth) {
       lo = std::min(lo, w);
       hi = std::max(hi, w);
     }
-  const double nominalWidth = lo <= hi ? std::round((lo + hi) / 2) : 0;
+  out.nominalWidth = lo <= hi ? std::round((lo + hi) / 2) : 0;
+  return out;
+}
 
-  std::vector<std::string> charStrings;
-  for (const Type1Glyph& g : glyphs) {
-    auto cs = type2CharString(g, nominalWidth, defaultWidth);
-    if (!cs) return std::nullopt;
-    charStrings.push_back(std::move(*cs));
-  }
-
-  Strings strings;
+// The charset (format 0) names every glyph but .notdef by its string id.
+std::string charsetOf(const GlyphOrder& order, Strings& strings) {
   std::string charset;
   charset += char(0);
-  for (size_t i = 1; i < order.size(); ++i) put16(charset, strings.sid(order[i]));
+  for (size_t i = 1; i < order.names.size(); ++i) put16(charset, strings.sid(order.names[i]));
+  return charset;
+}
 
+// The built-in encoding (format 0, with supplements for codes of glyphs encoded twice); empty for
+// the standard encoding, nullopt when there are too many supplements.
+std::optional<std::string> encodingOf(const Type1Font& font, const GlyphOrder& order, Strings& strings) {
   std::string encoding;
-  if (!font.standardEncoding()) {
-    encoding += char(extraCodes.empty() ? 0 : 0x80);
-    encoding += char(primaryCodes.size());
-    for (uint8_t c : primaryCodes) encoding += char(c);
-    if (!extraCodes.empty()) {
-      if (extraCodes.size() > 255) return std::nullopt;
-      encoding += char(extraCodes.size());
-      for (const auto& [code, name] : extraCodes) {
-        encoding += char(code);
-        put16(encoding, strings.sid(name));
-      }
-    }
+  if (font.standardEncoding()) return encoding;
+  encoding += char(order.extraCodes.empty() ? 0 : 0x80);
+  encoding += char(order.primaryCodes.size());
+  for (uint8_t c : order.primaryCodes) encoding += char(c);
+  if (order.extraCodes.empty()) return encoding;
+  if (order.extraCodes.size() > 255) return std::nullopt;
+  encoding += char(order.extraCodes.size());
+  for (const auto& [code, name] : order.extraCodes) {
+    encoding += char(code);
+    put16(encoding, strings.sid(name));
   }
+  return encoding;
+}
 
+// The Private DICT: the hinting values of the program, and the two widths.
+std::string privateDict(const Type1Font& font, const Widths& widths) {
   DictWriter priv;
   const auto& values = font.privateValues();
   auto value = [&](const char* key) -> const std::vector<double>* {
@@ -452,81 +504,119 @@ std::optional<std::string> convertType1ToCff(const Type1Font& font, const std::s
       priv.deltas(*v);
       priv.op(op);
     }
-  if (defaultWidth != 0) {
-    priv.number(defaultWidth);
+  if (widths.defaultWidth != 0) {
+    priv.number(widths.defaultWidth);
     priv.op(20);
   }
-  if (nominalWidth != 0) {
-    priv.number(nominalWidth);
+  if (widths.nominalWidth != 0) {
+    priv.number(widths.nominalWidth);
     priv.op(21);
   }
+  return priv.bytes();
+}
 
-  // Top DICT strings take their SIDs before the String INDEX is written.
+// Where the parts after the String and Global Subr INDEXes start.
+struct Offsets {
+  long charset = 0, encoding = 0, charStrings = 0, privateDict = 0;
+  long privateSize = 0;
+};
+
+// The Top DICT: the font's strings (their ids taken before the String INDEX is written), the
+// numbers that differ from their defaults, and the offsets, each in five bytes so the dictionary's
+// size does not depend on them.
+std::string topDict(const Type1Font& font, const std::vector<std::pair<uint32_t, int>>& topStrings,
+                    const Offsets& at) {
+  DictWriter top;
+  for (auto [sid, op] : topStrings) {
+    top.integer(long(sid));
+    top.op(op);
+  }
+  const auto& info = font.infoNumbers();
+  auto number = [&](const char* key, double fallback, int op) {
+    auto it = info.find(key);
+    if (it != info.end() && it->second != fallback) {
+      top.number(it->second);
+      top.op(op);
+    }
+  };
+  number("isFixedPitch", 0, 1201);
+  number("ItalicAngle", 0, 1202);
+  number("UnderlinePosition", -100, 1203);
+  number("UnderlineThickness", 50, 1204);
+  const std::vector<double> defaultMatrix{0.001, 0, 0, 0.001, 0, 0};
+  if (font.fontMatrix() != defaultMatrix) {
+    for (double v : font.fontMatrix()) top.number(v);
+    top.op(1207);
+  }
+  for (double v : font.fontBBox()) top.number(v);
+  top.op(5);
+  top.wide(at.charset);
+  top.op(15);
+  if (at.encoding) {
+    top.wide(at.encoding);
+    top.op(16);
+  }
+  top.wide(at.charStrings);
+  top.op(17);
+  top.wide(at.privateSize);
+  top.wide(at.privateDict);
+  top.op(18);
+  return top.bytes();
+}
+
+}  // namespace
+
+std::optional<std::string> convertType1ToCff(const Type1Font& font, const std::set<std::string>* keep) {
+  const std::set<std::string> kept =
+      keep ? closedGlyphSet(font, *keep)
+           : std::set<std::string>(font.glyphNames().begin(), font.glyphNames().end());
+  const GlyphOrder order = orderGlyphs(font, kept);
+  if (order.names.size() > 65535) return std::nullopt;
+  const auto glyphs = orderedGlyphs(font, order);
+  if (!glyphs) return std::nullopt;
+  const Widths widths = chooseWidths(*glyphs);
+  std::vector<std::string> charStrings;
+  for (const Type1Glyph& g : *glyphs) {
+    auto cs = CharStringBuilder(g, widths.nominalWidth, widths.defaultWidth).build();
+    if (!cs) return std::nullopt;
+    charStrings.push_back(std::move(*cs));
+  }
+
+  // String ids go to the charset's names, then the encoding's, then the Top DICT's strings.
+  Strings strings;
+  const std::string charset = charsetOf(order, strings);
+  const auto encoding = encodingOf(font, order, strings);
+  if (!encoding) return std::nullopt;
   std::vector<std::pair<uint32_t, int>> topStrings;
   const std::pair<const char*, int> stringKeys[] = {
       {"version", 0}, {"Notice", 1}, {"FullName", 2}, {"FamilyName", 3}, {"Weight", 4}};
   for (auto [key, op] : stringKeys)
     if (auto it = font.infoStrings().find(key); it != font.infoStrings().end())
       topStrings.emplace_back(strings.sid(it->second), op);
+  const std::string priv = privateDict(font, widths);
 
   const std::string charStringIndex = index(charStrings);
   const std::string nameIndex = index({font.fontName()});
-  auto topDict = [&](long charsetOffset, long encodingOffset, long charStringsOffset, long privateOffset) {
-    DictWriter top;
-    for (auto [sid, op] : topStrings) {
-      top.integer(long(sid));
-      top.op(op);
-    }
-    const auto& info = font.infoNumbers();
-    auto number = [&](const char* key, double fallback, int op) {
-      auto it = info.find(key);
-      if (it != info.end() && it->second != fallback) {
-        top.number(it->second);
-        top.op(op);
-      }
-    };
-    number("isFixedPitch", 0, 1201);
-    number("ItalicAngle", 0, 1202);
-    number("UnderlinePosition", -100, 1203);
-    number("UnderlineThickness", 50, 1204);
-    const std::vector<double> defaultMatrix{0.001, 0, 0, 0.001, 0, 0};
-    if (font.fontMatrix() != defaultMatrix) {
-      for (double v : font.fontMatrix()) top.number(v);
-      top.op(1207);
-    }
-    for (double v : font.fontBBox()) top.number(v);
-    top.op(5);
-    top.wide(charsetOffset);
-    top.op(15);
-    if (encodingOffset) {
-      top.wide(encodingOffset);
-      top.op(16);
-    }
-    top.wide(charStringsOffset);
-    top.op(17);
-    top.wide(long(priv.bytes().size()));
-    top.wide(privateOffset);
-    top.op(18);
-    return top.bytes();
-  };
-  const std::string probe = index({topDict(0, encoding.empty() ? 0 : 1, 0, 0)});
+  Offsets at;
+  at.encoding = encoding->empty() ? 0 : 1;
+  at.privateSize = long(priv.size());
+  const std::string probe = index({topDict(font, topStrings, at)});
   const std::string stringIndex = index(strings.items());
   const std::string globalSubrs = index({});
-  const long charsetOffset =
-      long(4 + nameIndex.size() + probe.size() + stringIndex.size() + globalSubrs.size());
-  const long encodingOffset = encoding.empty() ? 0 : charsetOffset + long(charset.size());
-  const long charStringsOffset = charsetOffset + long(charset.size() + encoding.size());
-  const long privateOffset = charStringsOffset + long(charStringIndex.size());
+  at.charset = long(4 + nameIndex.size() + probe.size() + stringIndex.size() + globalSubrs.size());
+  at.encoding = encoding->empty() ? 0 : at.charset + long(charset.size());
+  at.charStrings = at.charset + long(charset.size() + encoding->size());
+  at.privateDict = at.charStrings + long(charStringIndex.size());
 
   std::string out{char(1), char(0), char(4), char(4)};
   out += nameIndex;
-  out += index({topDict(charsetOffset, encodingOffset, charStringsOffset, privateOffset)});
+  out += index({topDict(font, topStrings, at)});
   out += stringIndex;
   out += globalSubrs;
   out += charset;
-  out += encoding;
+  out += *encoding;
   out += charStringIndex;
-  out += priv.bytes();
+  out += priv;
   return out;
 }
 
