@@ -1,6 +1,8 @@
 // Printed lines of the engine, serialised so that lines from different threads never mix.
 #include "LinePrinter.h"
 
+#include <platform/Log.h>
+
 #include <cstdio>
 
 namespace engine {
@@ -20,6 +22,11 @@ void LinePrinter::print(const QString& line) const {
   std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
+}
+
+void LinePrinter::logAndPrint(const QString& logged, const QString& printed) const {
+  platform::log(logged);
+  print(printed);
 }
 
 }  // namespace engine

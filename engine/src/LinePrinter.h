@@ -16,6 +16,9 @@ class LinePrinter {
   // An empty sink restores standard output.
   void setSink(Sink sink);
   void print(const QString& line) const;
+  // A failure for the system log and the printed output: one line for both, or the text each has.
+  void logAndPrint(const QString& line) const { logAndPrint(line, line); }
+  void logAndPrint(const QString& logged, const QString& printed) const;
 
  private:
   mutable QMutex m_mutex;

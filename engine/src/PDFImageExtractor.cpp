@@ -61,32 +61,38 @@ void PDFImageExtractor::extractImages(PdfOptimizeObject* object, const QString& 
                                       const QString& password, const QString& outputFolder,
                                       bool completionOnMainQueue, Completion completion,
                                       WorkingDirectory afterwards) {
+  extractImages(object, inputPath, password, outputFolder,
+                completionOnMainQueue ? CompletionQueue::MainQueue : CompletionQueue::WorkingThread,
+                std::move(completion), afterwards);
+}
+
+void PDFImageExtractor::extractImages(PdfOptimizeObject* object, const QString& inputPath,
+                                      const QString& password, const QString& outputFolder,
+                                      CompletionQueue completionQueue, Completion completion,
+                                      WorkingDirectory afterwards) {
   std::optional<EngineError> error;
   {
     QMutexLocker lock(&workingDirectoryMutex());
     const QString previousDirectory = QDir::currentPath();
     LibraryObject document(object);
     if (!document) {
-      error = EngineError{QString(), 401,
-                          QStringLiteral("The optimiser library could not make a document object.")};
+      error = EngineError::libraryFailure(
+          QStringLiteral("The optimiser library could not make a document object."));
     } else {
       // A failed open is reported, and the rest runs anyway: the library then writes nothing.
       if (!PdfOptimizeOpenA(document.get(), inputPath.toUtf8().constData(), password.toUtf8().constData())) {
         const QString message = document.errorMessage();
         if (!message.isEmpty()) {
-          platform::log(QStringLiteral("ERROR: # age45W - errorMessage: ") + message);
-          m_impl->printer.print(QStringLiteral("ERROR: # age45W - errorMessage: ") + message);
+          m_impl->printer.logAndPrint(QStringLiteral("ERROR: # age45W - errorMessage: ") + message);
         }
-        error = EngineError{
-            QString(), 401,
-            message.isEmpty() ? QStringLiteral("The file could not be opened as a PDF document.") : message};
+        error = EngineError::libraryFailure(
+            message.isEmpty() ? QStringLiteral("The file could not be opened as a PDF document.") : message);
       }
       // Images are written into the working directory; when the folder cannot be entered they
       // would land wherever the process happens to be, so nothing is extracted then.
       if (!QDir::setCurrent(outputFolder)) {
-        error = EngineError{
-            QString(), 401,
-            QStringLiteral("The folder %1 could not be made the working directory.").arg(outputFolder)};
+        error = EngineError::libraryFailure(
+            QStringLiteral("The folder %1 could not be made the working directory.").arg(outputFolder));
       } else {
         PdfOptimizeSetExtractImages(document.get(), 1);
         PdfOptimizeSaveInMemory(document.get());
@@ -95,7 +101,7 @@ void PDFImageExtractor::extractImages(PdfOptimizeObject* object, const QString& 
     }
   }
   if (!completion) return;
-  if (completionOnMainQueue)
+  if (completionQueue == CompletionQueue::MainQueue)
     platform::MainQueue::after(kCompletionDelaySeconds,
                                [completion = std::move(completion), error] { completion(error); });
   else

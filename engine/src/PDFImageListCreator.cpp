@@ -69,26 +69,23 @@ void PDFImageListCreator::run(PdfOptimizeObject* object, const QString& inputPat
   {
     LibraryObject document(object);
     if (!document) {
-      error = EngineError{QString(), 401,
-                          QStringLiteral("The optimiser library could not make a document object.")};
+      error = EngineError::libraryFailure(
+          QStringLiteral("The optimiser library could not make a document object."));
     } else if (!PdfOptimizeOpenA(document.get(), inputPath.toUtf8().constData(),
                                  password.toUtf8().constData())) {
       const QString message = document.errorMessage();
       if (!message.isEmpty()) {
-        platform::log(QStringLiteral("ERROR: # age45W - errorMessage: ") + message);
-        m_impl->printer.print(QStringLiteral("ERROR: # age45W - errorMessage: ") + message);
+        m_impl->printer.logAndPrint(QStringLiteral("ERROR: # age45W - errorMessage: ") + message);
       }
-      error = EngineError{
-          QString(), 401,
-          message.isEmpty() ? QStringLiteral("The file could not be opened as a PDF document.") : message};
+      error = EngineError::libraryFailure(
+          message.isEmpty() ? QStringLiteral("The file could not be opened as a PDF document.") : message);
     } else {
       PdfOptimizeListImagesA(document.get(), listPath.toUtf8().constData());
       PdfOptimizeSaveInMemory(document.get());
       if (!QFileInfo::exists(listPath)) {
         const QString message = document.errorMessage();
-        error =
-            EngineError{QString(), 401,
-                        message.isEmpty() ? QStringLiteral("The image list could not be written.") : message};
+        error = EngineError::libraryFailure(
+            message.isEmpty() ? QStringLiteral("The image list could not be written.") : message);
       }
     }
   }

@@ -204,7 +204,9 @@ ExitStatus Command::compressInputs(const QStringList& inputPaths) {
     }
   }
 
-  const bool overwrite = argumentsContain(kReplace);
+  const engine::ExistingDestination existing = argumentsContain(kReplace)
+                                                   ? engine::ExistingDestination::Replace
+                                                   : engine::ExistingDestination::KeepWithNewName;
 
   engine::ProfileDictionary profile;
   const auto profileArgument = std::find_if(m_arguments.cbegin(), m_arguments.cend(),
@@ -243,8 +245,8 @@ ExitStatus Command::compressInputs(const QStringList& inputPaths) {
       m_compressorProvider ? m_compressorProvider() : engine::PDFCompressor::shared();
   compressor.setOutputSink(m_out);
   compressor.batchCompress(
-      inputPaths, outputFolder, outputPaths, profile, overwrite, /*moveToTrash=*/true, /*async=*/false,
-      m_verboseOutput,
+      inputPaths, outputFolder, outputPaths, profile, existing, engine::ReplacedFile::MovedToTrash,
+      engine::Execution::Synchronous, m_verboseOutput ? engine::Verbosity::Verbose : engine::Verbosity::Quiet,
       [&tracker](double, double originalSize, double compressedSize) {
         tracker.progressed(originalSize, compressedSize);
       },

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/EngineError.h"
+#include "engine/EngineOptions.h"
 
 #include <QDateTime>
 #include <QString>
@@ -41,15 +42,27 @@ class PDFCompressor {
   void setVerbose(bool verbose);
   void setOutputSink(OutputSink sink);  // empty restores standard output
 
-  // Compresses inputPath into outputPath. async: on compressionQueue (completion on the main
-  // thread 0.5 s after success, at once on the worker after a failure); else on this thread.
+  // Compresses inputPath into outputPath. Asynchronous: on compressionQueue (completion on the
+  // main thread 0.5 s after success, at once on the worker after a failure); else on this thread.
+  void compress(const QString& inputPath, const QString& outputPath, const QString& userPassword,
+                const QString& ownerPassword, const ProfileDictionary& profile,
+                const QDateTime& modificationDate, const QDateTime& creationDate, Execution execution,
+                Completion completion);
+  // The same with async true for Execution::Asynchronous.
   void compress(const QString& inputPath, const QString& outputPath, const QString& userPassword,
                 const QString& ownerPassword, const ProfileDictionary& profile,
                 const QDateTime& modificationDate, const QDateTime& creationDate, bool async,
                 Completion completion);
 
   // Compresses several files into temporary files and moves each smaller result to its
-  // destination (outputFolder, else outputPaths[i], else over the input).
+  // destination (outputFolder, else outputPaths[i], else over the input). Sets verbose() from
+  // verbosity.
+  void batchCompress(const QStringList& inputPaths, const QString& outputFolder,
+                     const QStringList& outputPaths, const ProfileDictionary& profile,
+                     ExistingDestination existing, ReplacedFile replaced, Execution execution,
+                     Verbosity verbosity, Progress progress, BatchCompletion completion);
+  // The same with the choices as booleans: overwrite for ExistingDestination::Replace,
+  // moveToTrash for ReplacedFile::MovedToTrash, async and verbose.
   void batchCompress(const QStringList& inputPaths, const QString& outputFolder,
                      const QStringList& outputPaths, const ProfileDictionary& profile, bool overwrite,
                      bool moveToTrash, bool async, bool verbose, Progress progress,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/EngineError.h"
+#include "engine/EngineOptions.h"
 
 #include <QString>
 
@@ -39,12 +40,16 @@ class PDFImageExtractor {
   // Opens inputPath with password, makes outputFolder the process's working directory (it stays
   // so afterwards) and writes the images there. The tool owns object from this call on and always
   // closes and destroys it. Extractions are serialised, also when called from several threads.
-  // The completion runs exactly once: with completionOnMainQueue on the main thread 0.5 s after
-  // the work, else on this thread before the call returns; it carries an error when the document
-  // could not be opened or the folder could not be entered. Callers that must not leave the
-  // process elsewhere (and pass only absolute paths) ask for the directory to be restored.
+  // The completion runs exactly once: with completionOnMainQueue (CompletionQueue::MainQueue) on
+  // the main thread 0.5 s after the work, else on this thread before the call returns; it carries
+  // an error when the document could not be opened or the folder could not be entered. Callers
+  // that must not leave the process elsewhere (and pass only absolute paths) ask for the
+  // directory to be restored.
   void extractImages(PdfOptimizeObject* object, const QString& inputPath, const QString& password,
                      const QString& outputFolder, bool completionOnMainQueue, Completion completion,
+                     WorkingDirectory afterwards = WorkingDirectory::OutputFolder);
+  void extractImages(PdfOptimizeObject* object, const QString& inputPath, const QString& password,
+                     const QString& outputFolder, CompletionQueue completionQueue, Completion completion,
                      WorkingDirectory afterwards = WorkingDirectory::OutputFolder);
 
  private:

@@ -268,7 +268,7 @@ void CompressedPDFFile::startCompression() {
   engine::PDFCompressor::shared().compress(
       original->tmpFilePath(), output, original->userPassword(), original->ownerPassword(),
       profile->currentValuesForCommittedKeys(), original->fileModificationDate().value_or(QDateTime()),
-      original->fileCreationDate(), true,
+      original->fileCreationDate(), engine::Execution::Asynchronous,
       [self, job, output](const std::optional<engine::EngineError>& error) {
         // Called on the engine's queue or on the main thread; the variant continues on the
         // main thread, half a second later.
