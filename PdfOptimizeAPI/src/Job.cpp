@@ -159,18 +159,15 @@ void Job::saveAs(const std::string& outputPath, int32_t mode) {
   // Large inline images get the same treatment as image XObjects.
   if (!m_options.removeImages) externalizeLargeInlineImages(doc);
 
-  std::string error;
   ImageUseMap uses = collectImageUses(doc);
   JpegImageRecord jpegImages = recordJpegImages(doc);
-  ImagePipelineStats imageStats;
-  if (!optimizeImages(doc, m_options, uses, &imageStats, &error))
-    throw JobError("The images could not be optimised: " + error);
+  if (auto images = optimizeImages(doc, m_options, uses); !images.ok())
+    throw JobError("The images could not be optimised: " + images.error);
   repairDamagedJpegImages(doc, jpegImages);
-  if (!convertContentColors(doc, m_options, &error))
-    throw JobError("The colours could not be converted: " + error);
-  FontPipelineStats fontStats;
-  if (!optimizeFonts(doc, m_options, &fontStats, &error))
-    throw JobError("The fonts could not be optimised: " + error);
+  if (auto colors = convertContentColors(doc, m_options); !colors.ok())
+    throw JobError("The colours could not be converted: " + colors.error);
+  if (auto fonts = optimizeFonts(doc, m_options); !fonts.ok())
+    throw JobError("The fonts could not be optimised: " + fonts.error);
 
   if (m_options.optimizeResources) {
     pruneUnusedResources(doc);

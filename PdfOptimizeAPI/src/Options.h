@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace pdfopt {
@@ -23,6 +24,20 @@ enum CompressionCode : int {
 constexpr bool allows(int32_t mask, CompressionCode code) {
   return (mask >> code) & 1;
 }
+
+// The mask that allows exactly these encoders.
+constexpr int32_t maskOf(std::initializer_list<CompressionCode> codes) {
+  int32_t mask = 0;
+  for (CompressionCode code : codes) mask |= int32_t{1} << code;
+  return mask;
+}
+
+// The masks of profile 1 (the engine sets the same values).
+inline constexpr int32_t kDefaultBitonalCompressions = maskOf({kKeepExisting, kJbig2, kCcittG4});
+inline constexpr int32_t kDefaultContinuousCompressions = maskOf({kKeepExisting, kFlate, kJpeg});
+inline constexpr int32_t kDefaultIndexedCompressions = maskOf({kKeepExisting, kFlatePredictors, kFlate});
+static_assert(kDefaultBitonalCompressions == 1216 && kDefaultContinuousCompressions == 1030 &&
+              kDefaultIndexedCompressions == 1036);
 
 enum class ColorConversion : uint32_t { Keep = 0, Rgb = 1, Cmyk = 2, Gray = 3 };
 
@@ -62,17 +77,18 @@ struct Options {
   bool clipImages = true;
   bool reduceColorComplexity = true;
   bool forceRecompression = false;
-  int32_t bitonalCompressions = 1216;     // keep + JBIG2 + G4
-  int32_t continuousCompressions = 1030;  // keep + Flate + JPEG
-  int32_t indexedCompressions = 1036;     // keep + Flate with predictors + Flate
+  int32_t bitonalCompressions = kDefaultBitonalCompressions;
+  int32_t continuousCompressions = kDefaultContinuousCompressions;
+  int32_t indexedCompressions = kDefaultIndexedCompressions;
   int32_t forceCompressionTypes = 0;
   int32_t ditheringMode = 0;
-  int32_t mrcLayerCompression = 8;
+  // The mixed raster settings are stored only; they hold one code each, not masks.
+  int32_t mrcLayerCompression = kJpeg2000;
   float mrcLayerResolution = 70;
-  int32_t mrcMaskCompression = 6;
+  int32_t mrcMaskCompression = kCcittG4;
   int32_t mrcLayerQuality = 20;
   bool mrcRecognizePictures = true;
-  int32_t mrcPictCompression = 1;
+  int32_t mrcPictCompression = kJpeg;
   bool removeImages = false;
   bool convertToCFF = true;
   bool mergeEmbeddedFonts = true;

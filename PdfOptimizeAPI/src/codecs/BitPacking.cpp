@@ -19,14 +19,14 @@ size_t packedRowBytes(int samplesPerRow, int bitsPerSample) {
   return static_cast<size_t>((bits + 7) / 8);
 }
 
-CodecResult<Bytes> unpackSamples(ByteView packed, int samplesPerRow, int rows, int bitsPerSample,
-                                 SampleScale scale) {
-  using Result = CodecResult<Bytes>;
+Result<Bytes> unpackSamples(ByteView packed, int samplesPerRow, int rows, int bitsPerSample,
+                            SampleScale scale) {
+  using Out = Result<Bytes>;
   const size_t rowBytes = packedRowBytes(samplesPerRow, bitsPerSample);
-  if (rowBytes == 0 || rows <= 0) return Result::failure("unsupported sample layout");
+  if (rowBytes == 0 || rows <= 0) return Out::failure("unsupported sample layout");
   if (!decodedSizeAllowed(static_cast<uint64_t>(samplesPerRow), static_cast<uint64_t>(rows), 1))
-    return Result::failure("image too large");
-  if (packed.size() / rowBytes < static_cast<size_t>(rows)) return Result::failure("sample data too short");
+    return Out::failure("image too large");
+  if (packed.size() / rowBytes < static_cast<size_t>(rows)) return Out::failure("sample data too short");
 
   const size_t width = static_cast<size_t>(samplesPerRow);
   Bytes out(width * static_cast<size_t>(rows));
@@ -51,16 +51,16 @@ CodecResult<Bytes> unpackSamples(ByteView packed, int samplesPerRow, int rows, i
       }
     }
   }
-  return Result::success(std::move(out));
+  return Out::success(std::move(out));
 }
 
-CodecResult<Bytes> packSamples(ByteView samples, int samplesPerRow, int rows, int bitsPerSample,
-                               SampleScale scale) {
-  using Result = CodecResult<Bytes>;
+Result<Bytes> packSamples(ByteView samples, int samplesPerRow, int rows, int bitsPerSample,
+                          SampleScale scale) {
+  using Out = Result<Bytes>;
   const size_t rowBytes = packedRowBytes(samplesPerRow, bitsPerSample);
-  if (rowBytes == 0 || rows <= 0) return Result::failure("unsupported sample layout");
+  if (rowBytes == 0 || rows <= 0) return Out::failure("unsupported sample layout");
   const size_t width = static_cast<size_t>(samplesPerRow);
-  if (samples.size() / width < static_cast<size_t>(rows)) return Result::failure("sample data too short");
+  if (samples.size() / width < static_cast<size_t>(rows)) return Out::failure("sample data too short");
 
   Bytes out(rowBytes * static_cast<size_t>(rows), 0);
   const int maxValue = bitsPerSample >= 8 ? 255 : (1 << bitsPerSample) - 1;
@@ -85,7 +85,7 @@ CodecResult<Bytes> packSamples(ByteView samples, int samplesPerRow, int rows, in
           if (scale == SampleScale::ToByte) {
             v = (v * maxValue + 127) / 255;
           } else if (v > maxValue) {
-            return Result::failure("sample value does not fit the depth");
+            return Out::failure("sample value does not fit the depth");
           }
           const int shift = 8 - bitsPerSample * (static_cast<int>(x % perByte) + 1);
           dst[x / perByte] = static_cast<uint8_t>(dst[x / perByte] | (v << shift));
@@ -93,7 +93,7 @@ CodecResult<Bytes> packSamples(ByteView samples, int samplesPerRow, int rows, in
       }
     }
   }
-  return Result::success(std::move(out));
+  return Out::success(std::move(out));
 }
 
 PixelImage bitsToGray(const BitImage& image) {

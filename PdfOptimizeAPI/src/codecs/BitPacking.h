@@ -2,7 +2,7 @@
 // between 1-bit and 8-bit gray rasters.
 #pragma once
 
-#include "codecs/CodecResult.h"
+#include "codecs/Bytes.h"
 #include "codecs/PixelImage.h"
 
 namespace pdfopt {
@@ -17,13 +17,13 @@ size_t packedRowBytes(int samplesPerRow, int bitsPerSample);
 // Unpacks `rows` rows of `samplesPerRow` samples (each row padded to whole bytes) into one byte
 // per sample. Fails when the depth is not 1, 2, 4, 8 or 16 or the data is shorter than needed;
 // extra bytes are ignored.
-CodecResult<Bytes> unpackSamples(ByteView packed, int samplesPerRow, int rows, int bitsPerSample,
-                                 SampleScale scale);
+Result<Bytes> unpackSamples(ByteView packed, int samplesPerRow, int rows, int bitsPerSample,
+                            SampleScale scale);
 
 // The inverse: packs one byte per sample into rows of `bitsPerSample`. ToByte rounds 0..255 to the
 // depth's range (16 bits: v * 257); Raw fails when a value does not fit the depth.
-CodecResult<Bytes> packSamples(ByteView samples, int samplesPerRow, int rows, int bitsPerSample,
-                               SampleScale scale);
+Result<Bytes> packSamples(ByteView samples, int samplesPerRow, int rows, int bitsPerSample,
+                          SampleScale scale);
 
 // A gray image of 0 (for 0 bits) and 255 (for 1 bits).
 PixelImage bitsToGray(const BitImage& image);

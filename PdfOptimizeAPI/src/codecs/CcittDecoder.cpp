@@ -271,7 +271,7 @@ class Decoder {
     m_reference.assign(3, params.columns);
   }
 
-  CodecResult<BitImage> run();
+  Result<BitImage> run();
 
  private:
   bool readRun(Colour colour, int& run);
@@ -419,8 +419,8 @@ void Decoder::emitRow(BitImage& image) const {
   if (colour == kBlack) fillSpan(row, pos, columns, m_params.blackIs1);
 }
 
-CodecResult<BitImage> Decoder::run() {
-  CodecResult<BitImage> result;
+Result<BitImage> Decoder::run() {
+  Result<BitImage> result;
   BitImage& image = result.value;
   image.width = m_params.columns;
   const int k = m_params.k;
@@ -471,12 +471,12 @@ CodecResult<BitImage> Decoder::run() {
 
 }  // namespace
 
-CodecResult<BitImage> decodeCcitt(ByteView data, const CcittParams& params) {
+Result<BitImage> decodeCcitt(ByteView data, const CcittParams& params) {
   if (params.columns < 1 || params.columns > 1 << 20 || params.rows < 0)
-    return CodecResult<BitImage>::failure("invalid CCITT parameters");
+    return Result<BitImage>::failure("invalid CCITT parameters");
   if (params.rows > 0 && !decodedSizeAllowed((static_cast<uint64_t>(params.columns) + 7) / 8,
                                              static_cast<uint64_t>(params.rows), 1))
-    return CodecResult<BitImage>::failure("image too large");
+    return Result<BitImage>::failure("image too large");
   Decoder decoder(data, params);
   return decoder.run();
 }

@@ -76,9 +76,9 @@ int warningHandler(TIFF*, void*, const char*, const char*, va_list) {
 
 }  // namespace
 
-CodecResult<CcittStream> encodeCcittG4(const BitImage& image) {
-  using Result = CodecResult<CcittStream>;
-  if (!image.valid()) return Result::failure("invalid image");
+Result<CcittStream> encodeCcittG4(const BitImage& image) {
+  using Out = Result<CcittStream>;
+  if (!image.valid()) return Out::failure("invalid image");
 
   // libtiff codes 0 bits as white; ours are 0 for black.
   Bytes strip(image.bits.size());
@@ -92,7 +92,7 @@ CodecResult<CcittStream> encodeCcittG4(const BitImage& image) {
   TIFF* tiff = TIFFClientOpenExt("memory", "w", &file, readProc, writeProc, seekProc, closeProc, sizeProc,
                                  mapProc, unmapProc, options);
   TIFFOpenOptionsFree(options);
-  if (!tiff) return Result::failure("libtiff could not open a memory file: " + file.error);
+  if (!tiff) return Out::failure("libtiff could not open a memory file: " + file.error);
 
   TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(image.width));
   TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(image.height));
@@ -104,7 +104,7 @@ CodecResult<CcittStream> encodeCcittG4(const BitImage& image) {
   TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(image.height));
   TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
 
-  Result result;
+  Out result;
   if (TIFFWriteEncodedStrip(tiff, 0, strip.data(), static_cast<tmsize_t>(strip.size())) < 0) {
     result.error = "Group 4 encoding failed: " + file.error;
   } else {

@@ -2,7 +2,7 @@
 // and Group 4 data with the PDF CCITTFaxDecode parameters.
 #pragma once
 
-#include "codecs/CodecResult.h"
+#include "codecs/Bytes.h"
 #include "codecs/PixelImage.h"
 
 namespace pdfopt {
@@ -27,13 +27,13 @@ struct CcittStream {
 // convention (0 = black), and the stream decodes to the same bits with the default BlackIs1
 // false, so the image dictionary keeps /ColorSpace /DeviceGray, /BitsPerComponent 1 and its
 // /Decode array (or /ImageMask) unchanged. The data ends with an EOFB code.
-CodecResult<CcittStream> encodeCcittG4(const BitImage& image);
+Result<CcittStream> encodeCcittG4(const BitImage& image);
 
 // Decodes CCITT data to 1-bit rows (0 = black unless blackIs1). EOL codes are recognised
 // wherever a row may start, with or without endOfLine (with encodedByteAlign, only after the
 // alignment unless endOfLine is set); two in a row (EOFB, RTC) end the data. Fails on invalid codes, on
 // uncompressed-mode extensions and when the data ends before `rows` rows (value then keeps the
 // rows decoded before the fault, with height set to their number).
-CodecResult<BitImage> decodeCcitt(ByteView data, const CcittParams& params);
+Result<BitImage> decodeCcitt(ByteView data, const CcittParams& params);
 
 }  // namespace pdfopt

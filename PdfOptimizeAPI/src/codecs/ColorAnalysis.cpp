@@ -110,13 +110,13 @@ ColorCount countColors(const PixelImage& image, int limit) {
   return count;
 }
 
-CodecResult<PixelImage> indexColors(const PixelImage& image, const Bytes& palette) {
-  using Result = CodecResult<PixelImage>;
+Result<PixelImage> indexColors(const PixelImage& image, const Bytes& palette) {
+  using Out = Result<PixelImage>;
   if (!image.valid() || image.model == PixelModel::Indexed || image.components != componentsOf(image.model))
-    return Result::failure("invalid image");
+    return Out::failure("invalid image");
   const size_t n = static_cast<size_t>(image.components);
   if (palette.empty() || palette.size() % n != 0 || palette.size() / n > 256)
-    return Result::failure("invalid palette");
+    return Out::failure("invalid palette");
   std::vector<uint32_t> entries;
   for (size_t i = 0; i < palette.size(); i += n)
     entries.push_back(pack(palette.data() + i, image.components));
@@ -143,14 +143,14 @@ CodecResult<PixelImage> indexColors(const PixelImage& image, const Bytes& palett
     const uint32_t v = pack(image.samples.data() + i, image.components);
     if (!haveLast || v != last) {
       const auto it = std::lower_bound(sorted.begin(), sorted.end(), v);
-      if (it == sorted.end() || *it != v) return Result::failure("pixel colour missing from the palette");
+      if (it == sorted.end() || *it != v) return Out::failure("pixel colour missing from the palette");
       last = v;
       lastIndex = indexOfSorted[static_cast<size_t>(it - sorted.begin())];
       haveLast = true;
     }
     out.samples[p] = lastIndex;
   }
-  return Result::success(std::move(out));
+  return Out::success(std::move(out));
 }
 
 bool isBlackAndWhite(const PixelImage& gray, int tolerance) {

@@ -2,7 +2,7 @@
 // pixels, few colours, pure black and white.
 #pragma once
 
-#include "codecs/CodecResult.h"
+#include "codecs/Bytes.h"
 #include "codecs/PixelImage.h"
 
 namespace pdfopt::color {
@@ -26,7 +26,7 @@ ColorCount countColors(const PixelImage& image, int limit);
 // The image as indexes into `palette` (as countColors returns it: components bytes per entry,
 // at most 256 entries): model Indexed, paletteBase the image's model, the ICC profile kept. Fails
 // when a pixel is not in the palette.
-CodecResult<PixelImage> indexColors(const PixelImage& image, const Bytes& palette);
+Result<PixelImage> indexColors(const PixelImage& image, const Bytes& palette);
 
 // Whether a gray image holds only black and white: every sample at most `tolerance` or at least
 // 255 - tolerance. False for other models.

@@ -34,15 +34,14 @@ PixelModel modelOf(ColorTarget target) {
   return PixelModel::Rgb;
 }
 
-CodecResult<PixelImage> transformToSrgb(const PixelImage& image, cmsHPROFILE source,
-                                        cmsUInt32Number inputFormat) {
-  using Result = CodecResult<PixelImage>;
+Result<PixelImage> transformToSrgb(const PixelImage& image, cmsHPROFILE source, cmsUInt32Number inputFormat) {
+  using Out = Result<PixelImage>;
   Profile srgb(cmsCreate_sRGBProfile());
-  if (!srgb) return Result::failure("sRGB profile unavailable");
+  if (!srgb) return Out::failure("sRGB profile unavailable");
   Transform transform(cmsCreateTransform(source, inputFormat, srgb.get(), TYPE_RGB_8,
                                          INTENT_RELATIVE_COLORIMETRIC,
                                          cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE));
-  if (!transform) return Result::failure("no colour transform from this profile");
+  if (!transform) return Out::failure("no colour transform from this profile");
   PixelImage out;
   out.width = image.width;
   out.height = image.height;
@@ -53,14 +52,14 @@ CodecResult<PixelImage> transformToSrgb(const PixelImage& image, cmsHPROFILE sou
   for (size_t y = 0; y < static_cast<size_t>(image.height); ++y)
     cmsDoTransform(transform.get(), image.samples.data() + y * image.rowBytes(),
                    out.samples.data() + y * out.rowBytes(), static_cast<cmsUInt32Number>(image.width));
-  return Result::success(std::move(out));
+  return Out::success(std::move(out));
 }
 
-CodecResult<PixelImage> iccToSrgb(const PixelImage& image) {
-  using Result = CodecResult<PixelImage>;
+Result<PixelImage> iccToSrgb(const PixelImage& image) {
+  using Out = Result<PixelImage>;
   Profile profile(
       cmsOpenProfileFromMem(image.iccProfile.data(), static_cast<cmsUInt32Number>(image.iccProfile.size())));
-  if (!profile) return Result::failure("unreadable ICC profile");
+  if (!profile) return Out::failure("unreadable ICC profile");
   const cmsColorSpaceSignature space = cmsGetColorSpace(profile.get());
   cmsUInt32Number format = 0;
   if (image.components == 1 && space == cmsSigGrayData)
@@ -72,12 +71,12 @@ CodecResult<PixelImage> iccToSrgb(const PixelImage& image) {
   else if (image.components == 3 && space == cmsSigLabData)
     format = TYPE_Lab_8;
   else
-    return Result::failure("ICC profile does not match the image's components");
+    return Out::failure("ICC profile does not match the image's components");
   return transformToSrgb(image, profile.get(), format);
 }
 
 // From sRGB (or any RGB) to the target by the device formulas.
-CodecResult<PixelImage> fromRgb(const PixelImage& rgb, ColorTarget target) {
+Result<PixelImage> fromRgb(const PixelImage& rgb, ColorTarget target) {
   switch (target) {
     case ColorTarget::Gray:
       return rgbToGray(rgb);
@@ -86,16 +85,16 @@ CodecResult<PixelImage> fromRgb(const PixelImage& rgb, ColorTarget target) {
     case ColorTarget::Rgb:
       break;
   }
-  return CodecResult<PixelImage>::success(rgb);
+  return Result<PixelImage>::success(rgb);
 }
 
-CodecResult<PixelImage> convertPixels(const PixelImage& image, ColorTarget target, const LabRange& lab) {
-  using Result = CodecResult<PixelImage>;
+Result<PixelImage> convertPixels(const PixelImage& image, ColorTarget target, const LabRange& lab) {
+  using Out = Result<PixelImage>;
   const PixelModel wanted = modelOf(target);
   if (image.model == PixelModel::Cmyk && wanted == PixelModel::Cmyk) {
     PixelImage copy = image;
     copy.iccProfile.clear();
-    return Result::success(std::move(copy));
+    return Out::success(std::move(copy));
   }
   if (!image.iccProfile.empty() || image.model == PixelModel::Lab) {
     auto rgb =
@@ -103,7 +102,7 @@ CodecResult<PixelImage> convertPixels(const PixelImage& image, ColorTarget targe
     if (!rgb.ok()) return rgb;
     return fromRgb(rgb.value, target);
   }
-  if (image.model == wanted) return Result::success(image);
+  if (image.model == wanted) return Out::success(image);
   switch (image.model) {
     case PixelModel::Gray:
       return wanted == PixelModel::Rgb ? grayToRgb(image) : grayToCmyk(image);
@@ -117,16 +116,16 @@ CodecResult<PixelImage> convertPixels(const PixelImage& image, ColorTarget targe
     default:
       break;
   }
-  return Result::failure("unsupported colour model");
+  return Out::failure("unsupported colour model");
 }
 
 }  // namespace
 
-CodecResult<PixelImage> labToRgb(const PixelImage& lab, const LabRange& range) {
-  using Result = CodecResult<PixelImage>;
+Result<PixelImage> labToRgb(const PixelImage& lab, const LabRange& range) {
+  using Out = Result<PixelImage>;
   if (!lab.valid() || lab.model != PixelModel::Lab || lab.components != 3)
-    return Result::failure("not a Lab image");
-  if (!(range.aMax > range.aMin) || !(range.bMax > range.bMin)) return Result::failure("invalid Lab range");
+    return Out::failure("not a Lab image");
+  if (!(range.aMax > range.aMin) || !(range.bMax > range.bMin)) return Out::failure("invalid Lab range");
   // Samples to lcms2's 8-bit Lab encoding (L* * 2.55, a* + 128, b* + 128).
   uint8_t aMap[256], bMap[256];
   for (int s = 0; s < 256; ++s) {
@@ -141,16 +140,16 @@ CodecResult<PixelImage> labToRgb(const PixelImage& lab, const LabRange& range) {
     encoded.samples[i + 2] = bMap[encoded.samples[i + 2]];
   }
   Profile profile(cmsCreateLab4Profile(nullptr));
-  if (!profile) return Result::failure("Lab profile unavailable");
+  if (!profile) return Out::failure("Lab profile unavailable");
   return transformToSrgb(encoded, profile.get(), TYPE_Lab_8);
 }
 
-CodecResult<PixelImage> convertColors(const PixelImage& image, ColorTarget target, const LabRange& lab) {
-  using Result = CodecResult<PixelImage>;
-  if (!image.valid()) return Result::failure("invalid image");
+Result<PixelImage> convertColors(const PixelImage& image, ColorTarget target, const LabRange& lab) {
+  using Out = Result<PixelImage>;
+  if (!image.valid()) return Out::failure("invalid image");
   if (image.model != PixelModel::Indexed) {
     if (image.components != componentsOf(image.model))
-      return Result::failure("component count does not match the model");
+      return Out::failure("component count does not match the model");
     auto converted = convertPixels(image, target, lab);
     if (converted.ok()) converted.value.iccProfile.clear();
     return converted;
@@ -163,14 +162,14 @@ CodecResult<PixelImage> convertColors(const PixelImage& image, ColorTarget targe
   palette.height = 1;
   palette.samples = image.palette;
   palette.iccProfile = image.iccProfile;
-  if (image.paletteBase == PixelModel::Indexed || !palette.valid()) return Result::failure("invalid palette");
+  if (image.paletteBase == PixelModel::Indexed || !palette.valid()) return Out::failure("invalid palette");
   auto converted = convertPixels(palette, target, lab);
   if (!converted.ok()) return converted;
   PixelImage out = image;
   out.palette = std::move(converted.value.samples);
   out.paletteBase = modelOf(target);
   out.iccProfile.clear();
-  return Result::success(std::move(out));
+  return Out::success(std::move(out));
 }
 
 }  // namespace pdfopt::color

@@ -2,7 +2,7 @@
 // an ICC profile or is Lab.
 #pragma once
 
-#include "codecs/CodecResult.h"
+#include "codecs/Bytes.h"
 #include "codecs/PixelImage.h"
 
 namespace pdfopt::color {
@@ -16,7 +16,7 @@ struct LabRange {
 };
 
 // Lab samples to sRGB through lcms2 (relative colorimetric: the reference white becomes white).
-CodecResult<PixelImage> labToRgb(const PixelImage& lab, const LabRange& range = {});
+Result<PixelImage> labToRgb(const PixelImage& lab, const LabRange& range = {});
 
 // Converts an image to the target device model:
 // - with an ICC profile (image.iccProfile, which must describe the image's component count), the
@@ -28,6 +28,6 @@ CodecResult<PixelImage> labToRgb(const PixelImage& lab, const LabRange& range = 
 // - device images use the DeviceColor.h formulas, and an image already in the target is copied;
 // - an Indexed image keeps its indexes and gets its palette converted (paletteBase the target).
 // The result carries no ICC profile. Fails on invalid images and on profiles lcms2 cannot use.
-CodecResult<PixelImage> convertColors(const PixelImage& image, ColorTarget target, const LabRange& lab = {});
+Result<PixelImage> convertColors(const PixelImage& image, ColorTarget target, const LabRange& lab = {});
 
 }  // namespace pdfopt::color

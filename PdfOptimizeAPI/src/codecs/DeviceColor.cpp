@@ -9,9 +9,9 @@ namespace {
 
 // Applies `convert` (from `in` samples to `out` samples per pixel) to an image of `from`.
 template <typename Convert>
-CodecResult<PixelImage> mapPixels(const PixelImage& image, PixelModel from, PixelModel to, Convert convert) {
+Result<PixelImage> mapPixels(const PixelImage& image, PixelModel from, PixelModel to, Convert convert) {
   if (!image.valid() || image.model != from || image.components != componentsOf(from))
-    return CodecResult<PixelImage>::failure("image does not have the expected colour model");
+    return Result<PixelImage>::failure("image does not have the expected colour model");
   PixelImage out;
   out.width = image.width;
   out.height = image.height;
@@ -22,7 +22,7 @@ CodecResult<PixelImage> mapPixels(const PixelImage& image, PixelModel from, Pixe
   const uint8_t* src = image.samples.data();
   uint8_t* dst = out.samples.data();
   for (size_t i = 0; i < pixels; ++i, src += image.components, dst += out.components) convert(src, dst);
-  return CodecResult<PixelImage>::success(std::move(out));
+  return Result<PixelImage>::success(std::move(out));
 }
 
 inline uint8_t div255(unsigned v) {
@@ -31,14 +31,14 @@ inline uint8_t div255(unsigned v) {
 
 }  // namespace
 
-CodecResult<PixelImage> cmykToRgb(const PixelImage& cmyk) {
+Result<PixelImage> cmykToRgb(const PixelImage& cmyk) {
   return mapPixels(cmyk, PixelModel::Cmyk, PixelModel::Rgb, [](const uint8_t* s, uint8_t* d) {
     const unsigned white = 255u - s[3];
     for (int c = 0; c < 3; ++c) d[c] = div255((255u - s[c]) * white);
   });
 }
 
-CodecResult<PixelImage> rgbToCmyk(const PixelImage& rgb) {
+Result<PixelImage> rgbToCmyk(const PixelImage& rgb) {
   return mapPixels(rgb, PixelModel::Rgb, PixelModel::Cmyk, [](const uint8_t* s, uint8_t* d) {
     const unsigned top = std::max({s[0], s[1], s[2]});
     d[3] = static_cast<uint8_t>(255 - top);
@@ -47,18 +47,18 @@ CodecResult<PixelImage> rgbToCmyk(const PixelImage& rgb) {
   });
 }
 
-CodecResult<PixelImage> rgbToGray(const PixelImage& rgb) {
+Result<PixelImage> rgbToGray(const PixelImage& rgb) {
   return mapPixels(rgb, PixelModel::Rgb, PixelModel::Gray, [](const uint8_t* s, uint8_t* d) {
     d[0] = static_cast<uint8_t>((77u * s[0] + 150u * s[1] + 29u * s[2] + 128u) >> 8);
   });
 }
 
-CodecResult<PixelImage> grayToRgb(const PixelImage& gray) {
+Result<PixelImage> grayToRgb(const PixelImage& gray) {
   return mapPixels(gray, PixelModel::Gray, PixelModel::Rgb,
                    [](const uint8_t* s, uint8_t* d) { d[0] = d[1] = d[2] = s[0]; });
 }
 
-CodecResult<PixelImage> grayToCmyk(const PixelImage& gray) {
+Result<PixelImage> grayToCmyk(const PixelImage& gray) {
   return mapPixels(gray, PixelModel::Gray, PixelModel::Cmyk, [](const uint8_t* s, uint8_t* d) {
     d[0] = d[1] = d[2] = 0;
     d[3] = static_cast<uint8_t>(255 - s[0]);

@@ -10,11 +10,11 @@ namespace pdfopt {
 
 namespace {
 
-CodecResult<Bytes> deflateWith(ByteView data, int level, int memLevel, int strategy) {
-  using Result = CodecResult<Bytes>;
+Result<Bytes> deflateWith(ByteView data, int level, int memLevel, int strategy) {
+  using Out = Result<Bytes>;
   z_stream zs{};
   if (deflateInit2(&zs, level, Z_DEFLATED, 15, memLevel, strategy) != Z_OK)
-    return Result::failure("deflate initialisation failed");
+    return Out::failure("deflate initialisation failed");
   Bytes out(deflateBound(&zs, static_cast<uLong>(std::min<size_t>(data.size(), ULONG_MAX))) + 16);
   // zlib counts in uInt; feed and drain in chunks so buffers beyond 4 GiB still work.
   size_t inPos = 0;
@@ -36,17 +36,17 @@ CodecResult<Bytes> deflateWith(ByteView data, int level, int memLevel, int strat
     outPos += before - zs.avail_out;
     if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
       deflateEnd(&zs);
-      return Result::failure("deflate failed");
+      return Out::failure("deflate failed");
     }
   }
   deflateEnd(&zs);
   out.resize(outPos);
-  return Result::success(std::move(out));
+  return Out::success(std::move(out));
 }
 
 }  // namespace
 
-CodecResult<Bytes> flateEncode(ByteView data, int level) {
+Result<Bytes> flateEncode(ByteView data, int level) {
   level = std::clamp(level, 0, 9);
   if (level < 9) return deflateWith(data, level, 8, Z_DEFAULT_STRATEGY);
   auto best = deflateWith(data, 9, 9, Z_DEFAULT_STRATEGY);
@@ -56,10 +56,10 @@ CodecResult<Bytes> flateEncode(ByteView data, int level) {
   return best;
 }
 
-CodecResult<Bytes> flateDecode(ByteView data, size_t maxOutput) {
-  CodecResult<Bytes> result;
+Result<Bytes> flateDecode(ByteView data, size_t maxOutput) {
+  Result<Bytes> result;
   z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) return CodecResult<Bytes>::failure("inflate initialisation failed");
+  if (inflateInit(&zs) != Z_OK) return Result<Bytes>::failure("inflate initialisation failed");
   Bytes& out = result.value;
   out.resize(std::min<size_t>(std::clamp<size_t>(data.size() * 4, 4096, size_t{16} << 20), maxOutput + 1));
   size_t inPos = 0, outPos = 0;

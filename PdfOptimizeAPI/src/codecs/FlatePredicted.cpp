@@ -8,21 +8,21 @@
 
 namespace pdfopt {
 
-CodecResult<FlateImageStream> encodeFlatePredicted(ByteView rows, const PredictorParams& layout) {
-  using Result = CodecResult<FlateImageStream>;
+Result<FlateImageStream> encodeFlatePredicted(ByteView rows, const PredictorParams& layout) {
+  using Out = Result<FlateImageStream>;
   auto filtered = pngPredictEncode(rows, layout);
-  if (!filtered.ok()) return Result::failure(filtered.error);
+  if (!filtered.ok()) return Out::failure(filtered.error);
   auto compressed = flateEncode(filtered.value, 9);
-  if (!compressed.ok()) return Result::failure(compressed.error);
+  if (!compressed.ok()) return Out::failure(compressed.error);
   FlateImageStream stream;
   stream.data = std::move(compressed.value);
   stream.params = layout;
   stream.params.predictor = 15;
-  return Result::success(std::move(stream));
+  return Out::success(std::move(stream));
 }
 
-CodecResult<FlateImageStream> encodeFlatePredicted(const PixelImage& image) {
-  if (!image.valid()) return CodecResult<FlateImageStream>::failure("invalid image");
+Result<FlateImageStream> encodeFlatePredicted(const PixelImage& image) {
+  if (!image.valid()) return Result<FlateImageStream>::failure("invalid image");
   PredictorParams layout;
   layout.colors = image.components;
   layout.bitsPerComponent = 8;
@@ -30,9 +30,9 @@ CodecResult<FlateImageStream> encodeFlatePredicted(const PixelImage& image) {
   return encodeFlatePredicted(image.samples, layout);
 }
 
-CodecResult<Bytes> decodeFlatePredicted(ByteView data, const PredictorParams& params, size_t maxOutput) {
+Result<Bytes> decodeFlatePredicted(ByteView data, const PredictorParams& params, size_t maxOutput) {
   if (params.predictor != 1 && params.rowBytes() == 0)
-    return CodecResult<Bytes>::failure("invalid predictor parameters");
+    return Result<Bytes>::failure("invalid predictor parameters");
   // PNG rows carry a tag byte each, so the inflated data may be slightly larger than the samples.
   const size_t rows = params.predictor >= 10 ? maxOutput / std::max<size_t>(params.rowBytes(), 1) + 1 : 0;
   auto inflated = flateDecode(data, maxOutput > SIZE_MAX - rows ? SIZE_MAX : maxOutput + rows);

@@ -2,7 +2,7 @@
 // decoder for Flate with either predictor.
 #pragma once
 
-#include "codecs/CodecResult.h"
+#include "codecs/Bytes.h"
 #include "codecs/PixelImage.h"
 #include "codecs/Predictors.h"
 
@@ -16,14 +16,14 @@ struct FlateImageStream {
 
 // PNG-filters `rows` (packed samples, whole rows, as `layout` describes) with the per-row
 // adaptive choice and compresses them with flateEncode at level 9.
-CodecResult<FlateImageStream> encodeFlatePredicted(ByteView rows, const PredictorParams& layout);
+Result<FlateImageStream> encodeFlatePredicted(ByteView rows, const PredictorParams& layout);
 
 // The same for the 8-bit samples of an image (Colors = components, BitsPerComponent 8).
-CodecResult<FlateImageStream> encodeFlatePredicted(const PixelImage& image);
+Result<FlateImageStream> encodeFlatePredicted(const PixelImage& image);
 
 // Inflates `data` and undoes the predictor of `params` (1, 2 or 10..15). Fails like flateDecode
 // and predictorDecode do.
-CodecResult<Bytes> decodeFlatePredicted(ByteView data, const PredictorParams& params,
-                                        size_t maxOutput = kMaxDecodedBytes);
+Result<Bytes> decodeFlatePredicted(ByteView data, const PredictorParams& params,
+                                   size_t maxOutput = kMaxDecodedBytes);
 
 }  // namespace pdfopt

@@ -68,9 +68,9 @@ void onMessage(void* data, const char* message, Jbig2Severity severity, uint32_t
 
 }  // namespace
 
-CodecResult<BitImage> decodeJbig2(ByteView data, ByteView globals) {
-  using Result = CodecResult<BitImage>;
-  if (data.empty()) return Result::failure("no JBIG2 data");
+Result<BitImage> decodeJbig2(ByteView data, ByteView globals) {
+  using Out = Result<BitImage>;
+  if (data.empty()) return Out::failure("no JBIG2 data");
   BudgetAllocator allocator;
   allocator.base.alloc = budgetAlloc;
   allocator.base.free = budgetFree;
@@ -80,20 +80,20 @@ CodecResult<BitImage> decodeJbig2(ByteView data, ByteView globals) {
   Jbig2GlobalCtx* globalContext = nullptr;
   if (!globals.empty()) {
     Jbig2Ctx* context = jbig2_ctx_new(&allocator.base, JBIG2_OPTIONS_EMBEDDED, nullptr, onMessage, &messages);
-    if (!context) return Result::failure("jbig2dec unavailable");
+    if (!context) return Out::failure("jbig2dec unavailable");
     if (jbig2_data_in(context, globals.data(), globals.size()) < 0) {
       jbig2_ctx_free(context);
-      return Result::failure("damaged JBIG2 globals: " + messages.fatal);
+      return Out::failure("damaged JBIG2 globals: " + messages.fatal);
     }
     globalContext = jbig2_make_global_ctx(context);  // takes over the context
   }
 
-  Result result;
+  Out result;
   Jbig2Ctx* context =
       jbig2_ctx_new(&allocator.base, JBIG2_OPTIONS_EMBEDDED, globalContext, onMessage, &messages);
   if (!context) {
     if (globalContext) jbig2_global_ctx_free(globalContext);
-    return Result::failure("jbig2dec unavailable");
+    return Out::failure("jbig2dec unavailable");
   }
   Jbig2Image* page = nullptr;
   if (jbig2_data_in(context, data.data(), data.size()) < 0) {

@@ -1,7 +1,7 @@
 // JBIG2 (JBIG2Decode) decoding through jbig2dec.
 #pragma once
 
-#include "codecs/CodecResult.h"
+#include "codecs/Bytes.h"
 #include "codecs/PixelImage.h"
 
 namespace pdfopt {
@@ -10,6 +10,6 @@ namespace pdfopt {
 // with the /JBIG2Globals stream's data when there is one (empty: none). The rows follow the PDF
 // filter's convention, 0 = black (JBIG2 itself paints black with 1 bits). Fails on malformed data,
 // on a stream without a page, and when decoding would need more than kMaxDecodedBytes.
-CodecResult<BitImage> decodeJbig2(ByteView data, ByteView globals = {});
+Result<BitImage> decodeJbig2(ByteView data, ByteView globals = {});
 
 }  // namespace pdfopt

@@ -102,26 +102,26 @@ bool formatOf(ByteView data, OPJ_CODEC_FORMAT& format) {
 }
 
 // The image openjpeg decodes from the data, its samples as 32-bit integers per component.
-CodecResult<ImagePtr> decodeImage(ByteView data, const Jpeg2000DecodeOptions& options) {
-  using Result = CodecResult<ImagePtr>;
+Result<ImagePtr> decodeImage(ByteView data, const Jpeg2000DecodeOptions& options) {
+  using Out = Result<ImagePtr>;
   OPJ_CODEC_FORMAT format;
-  if (!formatOf(data, format)) return Result::failure("not JPEG 2000 data");
-  if (options.reduceLevels < 0 || options.reduceLevels > 32) return Result::failure("invalid reduction");
+  if (!formatOf(data, format)) return Out::failure("not JPEG 2000 data");
+  if (options.reduceLevels < 0 || options.reduceLevels > 32) return Out::failure("invalid reduction");
 
   std::string error;
   std::unique_ptr<opj_codec_t, CodecDeleter> codec(opj_create_decompress(format));
-  if (!codec) return Result::failure("openjpeg decoder unavailable");
+  if (!codec) return Out::failure("openjpeg decoder unavailable");
   opj_set_error_handler(codec.get(), keepError, &error);
   opj_set_warning_handler(codec.get(), ignoreMessage, nullptr);
   opj_set_info_handler(codec.get(), ignoreMessage, nullptr);
   opj_dparameters_t parameters;
   opj_set_default_decoder_parameters(&parameters);
   parameters.cp_reduce = static_cast<OPJ_UINT32>(options.reduceLevels);
-  if (!opj_setup_decoder(codec.get(), &parameters)) return Result::failure("openjpeg setup failed: " + error);
+  if (!opj_setup_decoder(codec.get(), &parameters)) return Out::failure("openjpeg setup failed: " + error);
 
   MemoryStream memory{data, 0};
   std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(64 * 1024, OPJ_TRUE));
-  if (!stream) return Result::failure("openjpeg stream unavailable");
+  if (!stream) return Out::failure("openjpeg stream unavailable");
   opj_stream_set_user_data(stream.get(), &memory, nullptr);
   opj_stream_set_user_data_length(stream.get(), data.size());
   opj_stream_set_read_function(stream.get(), readStream);
@@ -131,17 +131,17 @@ CodecResult<ImagePtr> decodeImage(ByteView data, const Jpeg2000DecodeOptions& op
   opj_image_t* rawImage = nullptr;
   if (!opj_read_header(stream.get(), codec.get(), &rawImage)) {
     if (rawImage) opj_image_destroy(rawImage);
-    return Result::failure("JPEG 2000 header unreadable: " + error);
+    return Out::failure("JPEG 2000 header unreadable: " + error);
   }
   ImagePtr image(rawImage);
   const uint64_t gridWidth = image->x1 > image->x0 ? image->x1 - image->x0 : 0;
   const uint64_t gridHeight = image->y1 > image->y0 ? image->y1 - image->y0 : 0;
   // openjpeg holds every sample as a 32-bit integer while decoding.
   if (image->numcomps == 0 || !decodedSizeAllowed(gridWidth, gridHeight, uint64_t{image->numcomps} * 4))
-    return Result::failure("JPEG 2000 image too large");
+    return Out::failure("JPEG 2000 image too large");
   if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
-    return Result::failure("JPEG 2000 decoding failed" + (error.empty() ? std::string() : ": " + error));
-  return Result::success(std::move(image));
+    return Out::failure("JPEG 2000 decoding failed" + (error.empty() ? std::string() : ": " + error));
+  return Out::success(std::move(image));
 }
 
 // Which components carry colour and which opacity; empty colour with `error` set when the
@@ -211,25 +211,25 @@ void fillSamples(const opj_image_t& image, const ComponentRoles& roles, Jpeg2000
 
 }  // namespace
 
-CodecResult<Jpeg2000Image> decodeJpeg2000(ByteView data, const Jpeg2000DecodeOptions& options) {
-  using Result = CodecResult<Jpeg2000Image>;
+Result<Jpeg2000Image> decodeJpeg2000(ByteView data, const Jpeg2000DecodeOptions& options) {
+  using Out = Result<Jpeg2000Image>;
   auto decoded = decodeImage(data, options);
-  if (!decoded.ok()) return Result::failure(decoded.error);
+  if (!decoded.ok()) return Out::failure(decoded.error);
   const opj_image_t& image = *decoded.value;
   const ComponentRoles roles = componentRoles(image);
-  if (!roles.error.empty()) return Result::failure(roles.error);
+  if (!roles.error.empty()) return Out::failure(roles.error);
 
   const opj_image_comp_t& first = image.comps[roles.colour[0]];
   const uint32_t width = first.w * first.dx, height = first.h * first.dy;
   for (uint32_t i = 0; i < image.numcomps; ++i) {
     const opj_image_comp_t& c = image.comps[i];
     if (!c.data || c.w == 0 || c.h == 0 || c.dx == 0 || c.dy == 0 || c.prec < 1 || c.prec > 31)
-      return Result::failure("damaged JPEG 2000 component");
+      return Out::failure("damaged JPEG 2000 component");
   }
   if (!decodedSizeAllowed(width, height, roles.colour.size() + roles.opacity.size()))
-    return Result::failure("JPEG 2000 image too large");
+    return Out::failure("JPEG 2000 image too large");
 
-  Result result;
+  Out result;
   Jpeg2000Image& out = result.value;
   PixelImage& pixels = out.image;
   pixels.width = static_cast<int>(width);

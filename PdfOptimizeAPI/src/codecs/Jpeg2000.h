@@ -1,7 +1,7 @@
 // JPEG 2000 (JPXDecode) decoding through openjpeg, from memory.
 #pragma once
 
-#include "codecs/CodecResult.h"
+#include "codecs/Bytes.h"
 #include "codecs/PixelImage.h"
 
 namespace pdfopt {
@@ -26,6 +26,6 @@ struct Jpeg2000DecodeOptions {
 // goes to `alpha`. An embedded ICC profile is copied to image.iccProfile. Fails on malformed
 // data, unsupported colour spaces (e-sYCC, other component counts) and images larger than
 // kMaxDecodedBytes.
-CodecResult<Jpeg2000Image> decodeJpeg2000(ByteView data, const Jpeg2000DecodeOptions& options = {});
+Result<Jpeg2000Image> decodeJpeg2000(ByteView data, const Jpeg2000DecodeOptions& options = {});
 
 }  // namespace pdfopt

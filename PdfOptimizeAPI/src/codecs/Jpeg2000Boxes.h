@@ -1,7 +1,7 @@
 // Reading and trimming the container of JPEG 2000 data without decoding it.
 #pragma once
 
-#include "codecs/CodecResult.h"
+#include "codecs/Bytes.h"
 
 #include <optional>
 

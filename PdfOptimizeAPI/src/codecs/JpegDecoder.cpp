@@ -77,14 +77,14 @@ std::string checkHeader(const jpeg_decompress_struct& cinfo) {
 
 }  // namespace
 
-CodecResult<JpegInfo> readJpegInfo(ByteView data) {
-  using Result = CodecResult<JpegInfo>;
-  if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8) return Result::failure("not JPEG data");
+Result<JpegInfo> readJpegInfo(ByteView data) {
+  using Out = Result<JpegInfo>;
+  if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8) return Out::failure("not JPEG data");
   auto decoder = std::make_unique<Decoder>();
   decoder->cinfo.err = jpeg::installErrorManager(decoder->errors);
   if (setjmp(decoder->errors.jump)) {
     if (decoder->created) jpeg_destroy_decompress(&decoder->cinfo);
-    return Result::failure(std::string("JPEG header unreadable: ") + decoder->errors.message);
+    return Out::failure(std::string("JPEG header unreadable: ") + decoder->errors.message);
   }
   jpeg_create_decompress(&decoder->cinfo);
   decoder->created = true;
@@ -92,21 +92,21 @@ CodecResult<JpegInfo> readJpegInfo(ByteView data) {
   jpeg_save_markers(&decoder->cinfo, kIccMarker, 0xFFFF);
   if (jpeg_read_header(&decoder->cinfo, TRUE) != JPEG_HEADER_OK) {
     jpeg_destroy_decompress(&decoder->cinfo);
-    return Result::failure("JPEG header unreadable");
+    return Out::failure("JPEG header unreadable");
   }
   std::string problem = checkHeader(decoder->cinfo);
   JpegInfo info = infoFromHeader(decoder->cinfo);
   jpeg_destroy_decompress(&decoder->cinfo);
-  if (!problem.empty()) return Result::failure(problem);
-  return Result::success(std::move(info));
+  if (!problem.empty()) return Out::failure(problem);
+  return Out::success(std::move(info));
 }
 
-CodecResult<JpegImage> decodeJpeg(ByteView data, const JpegDecodeOptions& options) {
-  using Result = CodecResult<JpegImage>;
-  if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8) return Result::failure("not JPEG data");
+Result<JpegImage> decodeJpeg(ByteView data, const JpegDecodeOptions& options) {
+  using Out = Result<JpegImage>;
+  if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8) return Out::failure("not JPEG data");
   const int denominator = options.scaleDenominator;
   if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8)
-    return Result::failure("unsupported scale");
+    return Out::failure("unsupported scale");
 
   auto decoder = std::make_unique<Decoder>();
   auto result = std::make_unique<JpegImage>();
@@ -114,7 +114,7 @@ CodecResult<JpegImage> decodeJpeg(ByteView data, const JpegDecodeOptions& option
   cinfo.err = jpeg::installErrorManager(decoder->errors);
   if (setjmp(decoder->errors.jump)) {
     if (decoder->created) jpeg_destroy_decompress(&decoder->cinfo);
-    return Result::failure(std::string("JPEG decoding failed: ") + decoder->errors.message);
+    return Out::failure(std::string("JPEG decoding failed: ") + decoder->errors.message);
   }
   jpeg_create_decompress(&cinfo);
   decoder->created = true;
@@ -122,11 +122,11 @@ CodecResult<JpegImage> decodeJpeg(ByteView data, const JpegDecodeOptions& option
   jpeg_save_markers(&cinfo, kIccMarker, 0xFFFF);
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
     jpeg_destroy_decompress(&cinfo);
-    return Result::failure("JPEG header unreadable");
+    return Out::failure("JPEG header unreadable");
   }
   if (std::string problem = checkHeader(cinfo); !problem.empty()) {
     jpeg_destroy_decompress(&cinfo);
-    return Result::failure(problem);
+    return Out::failure(problem);
   }
   result->info = infoFromHeader(cinfo);
 
@@ -157,8 +157,8 @@ CodecResult<JpegImage> decodeJpeg(ByteView data, const JpegDecodeOptions& option
   jpeg_destroy_decompress(&cinfo);
 
   if (decoder->errors.warnings > 0 && !options.acceptDamaged)
-    return Result::failure(std::string("damaged JPEG data: ") + decoder->errors.firstWarning);
-  return Result::success(std::move(*result));
+    return Out::failure(std::string("damaged JPEG data: ") + decoder->errors.firstWarning);
+  return Out::success(std::move(*result));
 }
 
 }  // namespace pdfopt

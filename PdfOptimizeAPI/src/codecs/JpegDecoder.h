@@ -1,7 +1,7 @@
 // JPEG (DCT) decoding of PDF image streams, and what their headers say.
 #pragma once
 
-#include "codecs/CodecResult.h"
+#include "codecs/Bytes.h"
 #include "codecs/PixelImage.h"
 
 namespace pdfopt {
@@ -37,12 +37,12 @@ struct JpegImage {
 };
 
 // Reads the header only. Fails on data that is not a JPEG stream.
-CodecResult<JpegInfo> readJpegInfo(ByteView data);
+Result<JpegInfo> readJpegInfo(ByteView data);
 
 // Decodes a baseline or progressive 8-bit JPEG with 1, 3 or 4 components; 3 become RGB (YCbCr
 // converted), 4 become CMYK (YCCK converted) with the samples as stored. The ICC profile, when any,
 // is copied into image.iccProfile too. Fails on malformed and (by default) on damaged data, and on
 // images larger than kMaxDecodedBytes.
-CodecResult<JpegImage> decodeJpeg(ByteView data, const JpegDecodeOptions& options = {});
+Result<JpegImage> decodeJpeg(ByteView data, const JpegDecodeOptions& options = {});
 
 }  // namespace pdfopt

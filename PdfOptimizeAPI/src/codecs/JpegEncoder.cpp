@@ -23,10 +23,10 @@ struct Encoder {
 
 }  // namespace
 
-CodecResult<JpegStream> encodeJpeg(const PixelImage& image, int requestedQuality, JpegScan scan,
-                                   JpegChroma chroma) {
-  using Result = CodecResult<JpegStream>;
-  if (!image.valid()) return Result::failure("invalid image");
+Result<JpegStream> encodeJpeg(const PixelImage& image, int requestedQuality, JpegScan scan,
+                              JpegChroma chroma) {
+  using Out = Result<JpegStream>;
+  if (!image.valid()) return Out::failure("invalid image");
   J_COLOR_SPACE space = JCS_UNKNOWN;
   switch (image.model) {
     case PixelModel::Gray:
@@ -39,12 +39,12 @@ CodecResult<JpegStream> encodeJpeg(const PixelImage& image, int requestedQuality
       space = JCS_CMYK;
       break;
     default:
-      return Result::failure("JPEG encoding supports gray, RGB and CMYK images");
+      return Out::failure("JPEG encoding supports gray, RGB and CMYK images");
   }
   if (image.components != componentsOf(image.model))
-    return Result::failure("component count does not match the model");
+    return Out::failure("component count does not match the model");
   if (image.width > JPEG_MAX_DIMENSION || image.height > JPEG_MAX_DIMENSION)
-    return Result::failure("image too large for JPEG");
+    return Out::failure("image too large for JPEG");
   // Not changed after setjmp, so longjmp cannot leave it stale.
   const int quality = std::clamp(requestedQuality, 1, 100);
 
@@ -53,7 +53,7 @@ CodecResult<JpegStream> encodeJpeg(const PixelImage& image, int requestedQuality
   cinfo.err = jpeg::installErrorManager(encoder->errors);
   if (setjmp(encoder->errors.jump)) {
     if (encoder->created) jpeg_destroy_compress(&encoder->cinfo);
-    return Result::failure(std::string("JPEG encoding failed: ") + encoder->errors.message);
+    return Out::failure(std::string("JPEG encoding failed: ") + encoder->errors.message);
   }
   jpeg_create_compress(&cinfo);
   encoder->created = true;
@@ -97,7 +97,7 @@ CodecResult<JpegStream> encodeJpeg(const PixelImage& image, int requestedQuality
   JpegStream stream;
   stream.data = std::move(encoder->out);
   stream.needsInvertedDecode = invert;
-  return Result::success(std::move(stream));
+  return Out::success(std::move(stream));
 }
 
 }  // namespace pdfopt

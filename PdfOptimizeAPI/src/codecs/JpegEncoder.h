@@ -1,7 +1,7 @@
 // JPEG (DCT) encoding of gray, RGB and CMYK images for PDF image streams.
 #pragma once
 
-#include "codecs/CodecResult.h"
+#include "codecs/Bytes.h"
 #include "codecs/PixelImage.h"
 
 namespace pdfopt {
@@ -25,7 +25,7 @@ enum class JpegChroma { ByQuality, Full };
 // stored inverted with an Adobe marker (transform 0). Sequential is the default: on camera photos progressive
 // scans save only 0.5-2 % at quality 50-75 but take about 1.7 times as long to write and three times as long
 // to decode. Lab, Indexed and invalid images fail.
-CodecResult<JpegStream> encodeJpeg(const PixelImage& image, int quality, JpegScan scan = JpegScan::Sequential,
-                                   JpegChroma chroma = JpegChroma::ByQuality);
+Result<JpegStream> encodeJpeg(const PixelImage& image, int quality, JpegScan scan = JpegScan::Sequential,
+                              JpegChroma chroma = JpegChroma::ByQuality);
 
 }  // namespace pdfopt

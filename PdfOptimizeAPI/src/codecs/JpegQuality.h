@@ -1,7 +1,7 @@
 // Estimating the IJG quality setting a JPEG stream was encoded at, from its quantisation tables.
 #pragma once
 
-#include "codecs/CodecResult.h"
+#include "codecs/Bytes.h"
 
 namespace pdfopt {
 

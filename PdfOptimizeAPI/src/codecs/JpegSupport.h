@@ -2,7 +2,7 @@
 // fatal errors into a jump back to the caller, and memory source and destination managers.
 #pragma once
 
-#include "codecs/CodecResult.h"
+#include "codecs/Bytes.h"
 
 #include <csetjmp>
 #include <cstdio>

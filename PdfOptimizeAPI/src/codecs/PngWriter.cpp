@@ -31,14 +31,13 @@ constexpr size_t kMaxChunk = size_t{1} << 30;
 
 }  // namespace
 
-CodecResult<Bytes> writePng(const PixelImage& image, ByteView alpha) {
-  using Result = CodecResult<Bytes>;
+Result<Bytes> writePng(const PixelImage& image, ByteView alpha) {
+  using Out = Result<Bytes>;
   if (!image.valid() || (image.model != PixelModel::Gray && image.model != PixelModel::Rgb) ||
       image.components != componentsOf(image.model))
-    return Result::failure("PNG output takes gray or RGB images");
+    return Out::failure("PNG output takes gray or RGB images");
   const size_t pixels = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
-  if (!alpha.empty() && alpha.size() != pixels)
-    return Result::failure("alpha plane does not match the image");
+  if (!alpha.empty() && alpha.size() != pixels) return Out::failure("alpha plane does not match the image");
 
   const int channels = image.components + (alpha.empty() ? 0 : 1);
   Bytes interleaved;
@@ -53,9 +52,9 @@ CodecResult<Bytes> writePng(const PixelImage& image, ByteView alpha) {
     rows = interleaved;
   }
   auto filtered = pngPredictEncode(rows, PredictorParams{15, channels, 8, image.width});
-  if (!filtered.ok()) return Result::failure(filtered.error);
+  if (!filtered.ok()) return Out::failure(filtered.error);
   auto compressed = flateEncode(filtered.value, 9);
-  if (!compressed.ok()) return Result::failure(compressed.error);
+  if (!compressed.ok()) return Out::failure(compressed.error);
 
   Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   Bytes header;
@@ -69,7 +68,7 @@ CodecResult<Bytes> writePng(const PixelImage& image, ByteView alpha) {
   for (size_t pos = 0; pos < compressed.value.size(); pos += kMaxChunk)
     chunk(png, "IDAT", compressed.value.data() + pos, std::min(kMaxChunk, compressed.value.size() - pos));
   chunk(png, "IEND", nullptr, 0);
-  return Result::success(std::move(png));
+  return Out::success(std::move(png));
 }
 
 }  // namespace pdfopt

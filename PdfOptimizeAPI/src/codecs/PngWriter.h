@@ -1,7 +1,7 @@
 // A small PNG writer for extracted images.
 #pragma once
 
-#include "codecs/CodecResult.h"
+#include "codecs/Bytes.h"
 #include "codecs/PixelImage.h"
 
 namespace pdfopt {
@@ -10,6 +10,6 @@ namespace pdfopt {
 // width * height opacity samples (gray + alpha or RGBA); rows PNG-filtered by the adaptive
 // choice and compressed at zlib level 9. Other models (convert them first), an invalid image or
 // an alpha plane of the wrong size fail.
-CodecResult<Bytes> writePng(const PixelImage& image, ByteView alpha = {});
+Result<Bytes> writePng(const PixelImage& image, ByteView alpha = {});
 
 }  // namespace pdfopt

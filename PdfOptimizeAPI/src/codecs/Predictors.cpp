@@ -87,8 +87,8 @@ void unfilterRow(uint8_t type, uint8_t* cur, const uint8_t* prev, size_t n, size
   }
 }
 
-CodecResult<Bytes> pngDecode(ByteView data, const PredictorParams& p) {
-  CodecResult<Bytes> result;
+Result<Bytes> pngDecode(ByteView data, const PredictorParams& p) {
+  Result<Bytes> result;
   const size_t rowBytes = p.rowBytes();
   const size_t bpp = filterStride(p);
   const size_t rows = data.size() / (rowBytes + 1);
@@ -112,7 +112,7 @@ CodecResult<Bytes> pngDecode(ByteView data, const PredictorParams& p) {
 }
 
 // Horizontal differencing per component, modulo the depth; rows are independent.
-CodecResult<Bytes> tiffDecode(ByteView data, const PredictorParams& p) {
+Result<Bytes> tiffDecode(ByteView data, const PredictorParams& p) {
   const size_t rowBytes = p.rowBytes();
   Bytes out(data.begin(), data.end());
   const size_t rows = out.size() / rowBytes;
@@ -145,7 +145,7 @@ CodecResult<Bytes> tiffDecode(ByteView data, const PredictorParams& p) {
       }
     }
   }
-  return CodecResult<Bytes>::success(std::move(out));
+  return Result<Bytes>::success(std::move(out));
 }
 
 }  // namespace
@@ -159,11 +159,11 @@ size_t PredictorParams::rowBytes() const {
   return static_cast<size_t>((bits + 7) / 8);
 }
 
-CodecResult<Bytes> pngPredictEncode(ByteView rows, const PredictorParams& params) {
-  using Result = CodecResult<Bytes>;
-  if (!validParams(params)) return Result::failure("invalid predictor parameters");
+Result<Bytes> pngPredictEncode(ByteView rows, const PredictorParams& params) {
+  using Out = Result<Bytes>;
+  if (!validParams(params)) return Out::failure("invalid predictor parameters");
   const size_t rowBytes = params.rowBytes();
-  if (rows.size() % rowBytes != 0) return Result::failure("data is not made of whole rows");
+  if (rows.size() % rowBytes != 0) return Out::failure("data is not made of whole rows");
   const size_t count = rows.size() / rowBytes;
   const size_t bpp = filterStride(params);
 
@@ -188,16 +188,16 @@ CodecResult<Bytes> pngPredictEncode(ByteView rows, const PredictorParams& params
     dst[0] = static_cast<uint8_t>(best);
     std::copy(trial[best].begin(), trial[best].end(), dst + 1);
   }
-  return Result::success(std::move(out));
+  return Out::success(std::move(out));
 }
 
-CodecResult<Bytes> predictorDecode(ByteView data, const PredictorParams& params) {
-  using Result = CodecResult<Bytes>;
-  if (params.predictor == 1) return Result::success(Bytes(data.begin(), data.end()));
-  if (!validParams(params)) return Result::failure("invalid predictor parameters");
+Result<Bytes> predictorDecode(ByteView data, const PredictorParams& params) {
+  using Out = Result<Bytes>;
+  if (params.predictor == 1) return Out::success(Bytes(data.begin(), data.end()));
+  if (!validParams(params)) return Out::failure("invalid predictor parameters");
   if (params.predictor == 2) return tiffDecode(data, params);
   if (params.predictor >= 10 && params.predictor <= 15) return pngDecode(data, params);
-  return Result::failure("unknown predictor");
+  return Out::failure("unknown predictor");
 }
 
 }  // namespace pdfopt

@@ -1,7 +1,7 @@
 // The PNG and TIFF row predictors of Flate and LZW image data.
 #pragma once
 
-#include "codecs/CodecResult.h"
+#include "codecs/Bytes.h"
 
 namespace pdfopt {
 
@@ -20,11 +20,11 @@ struct PredictorParams {
 // PNG-filters rows of samples as for /Predictor 15: each row gets the filter (None, Sub, Up,
 // Average, Paeth) whose output has the smallest sum of absolute signed byte values, and its tag
 // byte in front. `rows` must hold whole rows; `params.predictor` is ignored.
-CodecResult<Bytes> pngPredictEncode(ByteView rows, const PredictorParams& params);
+Result<Bytes> pngPredictEncode(ByteView rows, const PredictorParams& params);
 
 // Undoes the predictor `params.predictor` names. PNG input is tag byte plus row; an unknown tag
 // byte fails, and so does a partial final row (value then keeps the whole rows before it). TIFF
 // predictor 2 works on every depth; a partial final row is passed through unchanged.
-CodecResult<Bytes> predictorDecode(ByteView data, const PredictorParams& params);
+Result<Bytes> predictorDecode(ByteView data, const PredictorParams& params);
 
 }  // namespace pdfopt

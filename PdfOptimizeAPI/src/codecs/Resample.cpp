@@ -47,14 +47,14 @@ inline size_t nearest(size_t i, size_t from, size_t to) {
 
 }  // namespace
 
-CodecResult<PixelImage> downscaleArea(const PixelImage& image, int width, int height) {
-  using Result = CodecResult<PixelImage>;
-  if (!image.valid()) return Result::failure("invalid image");
+Result<PixelImage> downscaleArea(const PixelImage& image, int width, int height) {
+  using Out = Result<PixelImage>;
+  if (!image.valid()) return Out::failure("invalid image");
   if (image.model == PixelModel::Indexed) return resizeNearest(image, width, height);
   if (!sizeOk(width, height) || !sizeOk(image.width, image.height) ||
       !decodedSizeAllowed(static_cast<uint64_t>(width), static_cast<uint64_t>(height),
                           static_cast<uint64_t>(image.components)))
-    return Result::failure("invalid size");
+    return Out::failure("invalid size");
 
   const uint32_t srcW = static_cast<uint32_t>(image.width), srcH = static_cast<uint32_t>(image.height);
   const uint32_t dstW = static_cast<uint32_t>(width), dstH = static_cast<uint32_t>(height);
@@ -102,16 +102,16 @@ CodecResult<PixelImage> downscaleArea(const PixelImage& image, int width, int he
     uint8_t* dst = out.samples.data() + static_cast<size_t>(y) * out.rowBytes();
     for (size_t i = 0; i < sum.size(); ++i) dst[i] = static_cast<uint8_t>((sum[i] + total / 2) / total);
   }
-  return Result::success(std::move(out));
+  return Out::success(std::move(out));
 }
 
-CodecResult<PixelImage> resizeNearest(const PixelImage& image, int width, int height) {
-  using Result = CodecResult<PixelImage>;
-  if (!image.valid()) return Result::failure("invalid image");
+Result<PixelImage> resizeNearest(const PixelImage& image, int width, int height) {
+  using Out = Result<PixelImage>;
+  if (!image.valid()) return Out::failure("invalid image");
   if (!sizeOk(width, height) ||
       !decodedSizeAllowed(static_cast<uint64_t>(width), static_cast<uint64_t>(height),
                           static_cast<uint64_t>(image.components)))
-    return Result::failure("invalid size");
+    return Out::failure("invalid size");
   PixelImage out = image;
   out.width = width;
   out.height = height;
@@ -128,15 +128,15 @@ CodecResult<PixelImage> resizeNearest(const PixelImage& image, int width, int he
     for (size_t x = 0; x < column.size(); ++x, dst += comps)
       std::copy(src + column[x], src + column[x] + comps, dst);
   }
-  return Result::success(std::move(out));
+  return Out::success(std::move(out));
 }
 
-CodecResult<BitImage> resizeNearest(const BitImage& image, int width, int height) {
-  using Result = CodecResult<BitImage>;
-  if (!image.valid()) return Result::failure("invalid image");
+Result<BitImage> resizeNearest(const BitImage& image, int width, int height) {
+  using Out = Result<BitImage>;
+  if (!image.valid()) return Out::failure("invalid image");
   if (!sizeOk(width, height) ||
       !decodedSizeAllowed((static_cast<uint64_t>(width) + 7) / 8, static_cast<uint64_t>(height), 1))
-    return Result::failure("invalid size");
+    return Out::failure("invalid size");
   BitImage out;
   out.width = width;
   out.height = height;
@@ -153,7 +153,7 @@ CodecResult<BitImage> resizeNearest(const BitImage& image, int width, int height
       if ((src[column[x] / 8] >> (7 - column[x] % 8)) & 1)
         dst[x / 8] = static_cast<uint8_t>(dst[x / 8] | (0x80 >> (x % 8)));
   }
-  return Result::success(std::move(out));
+  return Out::success(std::move(out));
 }
 
 }  // namespace pdfopt

@@ -2,7 +2,7 @@
 // neighbour for palette indexes and 1-bit images.
 #pragma once
 
-#include "codecs/CodecResult.h"
+#include "codecs/Bytes.h"
 #include "codecs/PixelImage.h"
 
 namespace pdfopt {
@@ -11,11 +11,11 @@ namespace pdfopt {
 // partly covered source pixels weighted by their share (integer arithmetic, rounded once at the
 // end, rows and columns separately). Meant for shrinking; enlarging works too. Indexed images go
 // to resizeNearest, as averaging indexes means nothing. Fails on an invalid image or size.
-CodecResult<PixelImage> downscaleArea(const PixelImage& image, int width, int height);
+Result<PixelImage> downscaleArea(const PixelImage& image, int width, int height);
 
 // Resizes by taking the source pixel under each output pixel's centre; palette and profile are
 // kept.
-CodecResult<PixelImage> resizeNearest(const PixelImage& image, int width, int height);
-CodecResult<BitImage> resizeNearest(const BitImage& image, int width, int height);
+Result<PixelImage> resizeNearest(const PixelImage& image, int width, int height);
+Result<BitImage> resizeNearest(const BitImage& image, int width, int height);
 
 }  // namespace pdfopt

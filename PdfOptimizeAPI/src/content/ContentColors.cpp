@@ -433,21 +433,20 @@ class ColourWalker {
 
 }  // namespace
 
-bool convertContentColors(QPDF& pdf, const Options& options, std::string* error) {
-  if (options.colorConversion == ColorConversion::Keep) return true;
+Result<void> convertContentColors(QPDF& pdf, const Options& options) {
+  if (options.colorConversion == ColorConversion::Keep) return Result<void>::success();
   try {
     Converter converter(options.colorConversion);
     ColourWalker walker(converter);
     for (const ContentRoot& root : contentRoots(pdf)) {
       walker.walkRoot(root);
-      if (walker.failed()) return true;  // something we cannot convert safely: keep all
+      if (walker.failed()) return Result<void>::success();  // something we cannot convert safely: keep all
     }
     walker.commit();
   } catch (std::exception& e) {
-    if (error) *error = e.what();
-    return false;
+    return Result<void>::failure(e.what());
   }
-  return true;
+  return Result<void>::success();
 }
 
 }  // namespace pdfopt

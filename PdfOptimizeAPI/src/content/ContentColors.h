@@ -2,8 +2,7 @@
 #pragma once
 
 #include "Options.h"
-
-#include <string>
+#include "common/Result.h"
 
 class QPDF;
 
@@ -11,6 +10,6 @@ namespace pdfopt {
 
 // Converts the colours set in content streams (pages, forms, patterns, appearances) to the
 // target of options.colorConversion; does nothing for Keep.
-bool convertContentColors(QPDF& pdf, const Options& options, std::string* error);
+Result<void> convertContentColors(QPDF& pdf, const Options& options);
 
 }  // namespace pdfopt

@@ -490,7 +490,7 @@ void dropUnusedTables(QPDF& pdf) {
 
 }  // namespace
 
-bool optimizeFonts(QPDF& pdf, const Options& options, FontPipelineStats* stats, std::string* error) {
+Result<FontPipelineStats> optimizeFonts(QPDF& pdf, const Options& options) {
   FontPipelineStats local;
   try {
     if (options.mergeEmbeddedFonts) local.fontsMerged = mergeIdenticalPrograms(pdf);
@@ -503,12 +503,9 @@ bool optimizeFonts(QPDF& pdf, const Options& options, FontPipelineStats* stats, 
       if (options.subsetFonts) dropUnusedTables(pdf);
     }
   } catch (std::exception& e) {
-    if (error) *error = e.what();
-    if (stats) *stats = local;
-    return false;
+    return {local, e.what()};
   }
-  if (stats) *stats = local;
-  return true;
+  return Result<FontPipelineStats>::success(local);
 }
 
 }  // namespace pdfopt

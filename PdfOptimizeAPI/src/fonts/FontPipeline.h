@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Options.h"
+#include "common/Result.h"
 
 #include <string>
 
@@ -17,7 +18,8 @@ struct FontPipelineStats {
 };
 
 // Applies subsetFonts, mergeEmbeddedFonts, removeStandardFonts and convertToCFF. A font is
-// changed only when the result renders the same; anything it cannot handle stays as it was.
-bool optimizeFonts(QPDF& pdf, const Options& options, FontPipelineStats* stats, std::string* error);
+// changed only when the result renders the same; anything it cannot handle stays as it was. On
+// failure the counts are kept as far as they got.
+Result<FontPipelineStats> optimizeFonts(QPDF& pdf, const Options& options);
 
 }  // namespace pdfopt

@@ -3,7 +3,7 @@
 // worker threads; none throws; failures come back as nullopt.
 #pragma once
 
-#include "codecs/CodecResult.h"
+#include "codecs/Bytes.h"
 #include "codecs/PixelImage.h"
 #include "images/ImageDescription.h"
 

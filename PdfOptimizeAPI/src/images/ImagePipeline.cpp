@@ -485,7 +485,7 @@ ImageRewrite safeRecompress(ImageJob&& job) {
 class PipelineRun {
  public:
   PipelineRun(QPDF& pdf, std::vector<PlannedImage>& plans, const RecompressSettings& settings,
-              ImagePipelineStats& stats, std::string* error)
+              ImagePipelineStats& stats, std::string& error)
       : m_pdf(pdf), m_plans(plans), m_settings(settings), m_stats(stats), m_error(error) {}
 
   bool failed() const { return m_failed; }
@@ -564,7 +564,7 @@ class PipelineRun {
 
   void fail(const std::string& message) {
     m_failed = true;
-    if (m_error) *m_error = message;
+    m_error = message;
   }
 
   void applyNow(Done& d) {
@@ -625,7 +625,7 @@ class PipelineRun {
   std::vector<PlannedImage>& m_plans;
   const RecompressSettings& m_settings;
   ImagePipelineStats& m_stats;
-  std::string* m_error;
+  std::string& m_error;
   std::mutex m_mutex;
   std::condition_variable m_wake;
   std::deque<Done> m_done;  // finished on a worker, not yet applied
@@ -636,28 +636,26 @@ class PipelineRun {
 
 }  // namespace
 
-bool optimizeImagesWithThreads(QPDF& pdf, const Options& options, const ImageUseMap& uses,
-                               ImagePipelineStats* stats, std::string* error, int threads) {
-  ImagePipelineStats local;
+Result<ImagePipelineStats> optimizeImagesWithThreads(QPDF& pdf, const Options& options,
+                                                     const ImageUseMap& uses, int threads) {
+  Result<ImagePipelineStats> result;
   std::vector<PlannedImage> plans;
   ClipPlan clip;
   try {
     if (options.clipImages) clip = planImageClipping(pdf, uses);
     plans = planImages(pdf, options, uses, clip);
   } catch (const std::exception&) {
-    return true;  // a broken object graph: images are left as they are
+    return result;  // a broken object graph: images are left as they are
   }
   const RecompressSettings settings = settingsFrom(options);
-  PipelineRun run(pdf, plans, settings, stats ? *stats : local, error);
+  PipelineRun run(pdf, plans, settings, result.value, result.error);
   run.recompressAll(threads);
-  if (run.failed()) return false;
-  run.finishCrops(clip);
-  return !run.failed();
+  if (!run.failed()) run.finishCrops(clip);
+  return result;
 }
 
-bool optimizeImages(QPDF& pdf, const Options& options, const ImageUseMap& uses, ImagePipelineStats* stats,
-                    std::string* error) {
-  return optimizeImagesWithThreads(pdf, options, uses, stats, error, WorkerPool::defaultThreadCount());
+Result<ImagePipelineStats> optimizeImages(QPDF& pdf, const Options& options, const ImageUseMap& uses) {
+  return optimizeImagesWithThreads(pdf, options, uses, WorkerPool::defaultThreadCount());
 }
 
 }  // namespace pdfopt

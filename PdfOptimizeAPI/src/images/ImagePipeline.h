@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Options.h"
+#include "common/Result.h"
 #include "content/ImageUses.h"
 
 #include <cstdint>
@@ -22,15 +23,14 @@ struct ImagePipelineStats {
 };
 
 // Rewrites every image XObject of uses whose new stream is smaller (or that options require to
-// change, such as a colour conversion), following OPTIMISER.md. Runs on the job's thread; may use
-// worker threads internally for encoding. Returns false with a message only for a failure that
-// must fail the save; images it cannot handle are left as they are.
-bool optimizeImages(QPDF& pdf, const Options& options, const ImageUseMap& uses, ImagePipelineStats* stats,
-                    std::string* error);
+// change, such as a colour conversion), as OPTIMISER.md says. Runs on the job's thread; may use
+// worker threads internally for encoding. Fails only for what must fail the save (the counts then
+// as far as they got); images it cannot handle are left as they are.
+Result<ImagePipelineStats> optimizeImages(QPDF& pdf, const Options& options, const ImageUseMap& uses);
 
 // As optimizeImages, with the number of worker threads given (1: everything on the calling
 // thread). For tests and for callers that manage their own parallelism.
-bool optimizeImagesWithThreads(QPDF& pdf, const Options& options, const ImageUseMap& uses,
-                               ImagePipelineStats* stats, std::string* error, int threads);
+Result<ImagePipelineStats> optimizeImagesWithThreads(QPDF& pdf, const Options& options,
+                                                     const ImageUseMap& uses, int threads);
 
 }  // namespace pdfopt

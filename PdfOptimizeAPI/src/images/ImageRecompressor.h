@@ -16,9 +16,9 @@ namespace pdfopt {
 
 struct RecompressSettings {
   int quality = 75;
-  int32_t continuousMask = 1030;
-  int32_t indexedMask = 1036;
-  int32_t bitonalMask = 1216;
+  int32_t continuousMask = kDefaultContinuousCompressions;
+  int32_t indexedMask = kDefaultIndexedCompressions;
+  int32_t bitonalMask = kDefaultBitonalCompressions;
   bool reduceColorComplexity = true;
   bool forceRecompression = false;
   ColorConversion conversion = ColorConversion::Keep;

@@ -1,7 +1,7 @@
 // Synthetic rasters the codec tests share: smooth photo-like scenes, line art and random bytes.
 #pragma once
 
-#include "codecs/CodecResult.h"
+#include "codecs/Bytes.h"
 #include "codecs/PixelImage.h"
 
 #include <algorithm>

@@ -25,8 +25,8 @@ std::string pageContent(QPDF& pdf) {
 std::string convert(Fixture& f, ColorConversion target) {
   pdfopt::Options o;
   o.colorConversion = target;
-  std::string error;
-  EXPECT_TRUE(pdfopt::convertContentColors(f.pdf(), o, &error)) << error;
+  const auto result = pdfopt::convertContentColors(f.pdf(), o);
+  EXPECT_TRUE(result.ok()) << result.error;
   return pageContent(f.pdf());
 }
 

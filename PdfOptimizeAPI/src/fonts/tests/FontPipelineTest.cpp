@@ -33,8 +33,9 @@ Result optimize(const std::string& input, const pdfopt::Options& options) {
   Result r;
   r.pdf = std::make_unique<QPDF>();
   r.pdf->processFile(input.c_str());
-  std::string error;
-  EXPECT_TRUE(pdfopt::optimizeFonts(*r.pdf, options, &r.stats, &error)) << error;
+  const auto result = pdfopt::optimizeFonts(*r.pdf, options);
+  EXPECT_TRUE(result.ok()) << result.error;
+  r.stats = result.value;
   r.path = input.substr(0, input.size() - 4) + "-out.pdf";
   QPDFWriter w(*r.pdf, r.path.c_str());
   w.setStaticID(true);

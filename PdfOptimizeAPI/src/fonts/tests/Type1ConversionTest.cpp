@@ -263,8 +263,9 @@ Converted optimize(const std::string& input, bool subset) {
   o.subsetFonts = subset;
   o.convertToCFF = true;
   o.mergeEmbeddedFonts = o.removeStandardFonts = false;
-  std::string error;
-  EXPECT_TRUE(pdfopt::optimizeFonts(*r.pdf, o, &r.stats, &error)) << error;
+  const auto result = pdfopt::optimizeFonts(*r.pdf, o);
+  EXPECT_TRUE(result.ok()) << result.error;
+  r.stats = result.value;
   r.path = input.substr(0, input.size() - 4) + "-out.pdf";
   QPDFWriter w(*r.pdf, r.path.c_str());
   w.setStaticID(true);

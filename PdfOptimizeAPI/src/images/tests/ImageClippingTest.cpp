@@ -96,8 +96,9 @@ class ImageClippingTest : public testing::Test {
     testpdf::write(pdf, dir.path("before.pdf"));
     ImageUseMap uses = collectImageUses(pdf);
     ImagePipelineStats stats;
-    std::string error;
-    EXPECT_TRUE(optimizeImagesWithThreads(pdf, options, uses, &stats, &error, 2)) << error;
+    const auto result = optimizeImagesWithThreads(pdf, options, uses, 2);
+    EXPECT_TRUE(result.ok()) << result.error;
+    stats = result.value;
     testpdf::write(pdf, dir.path("after.pdf"));
     EXPECT_EQ(testpdf::qpdfCheck(dir.path("after.pdf")), 0);
     for (int dpi : {72, 100, 150}) {
@@ -262,10 +263,11 @@ TEST_F(ImageClippingTest, JpegIsCutOnWholeBlocks) {
   EXPECT_EQ(box.x1 % 16, 0);
   EXPECT_GE(box.x1, 130);
   ImagePipelineStats stats;
-  std::string error;
   Options options;
   options.color = Downsampling{};
-  ASSERT_TRUE(optimizeImagesWithThreads(pdf, options, uses, &stats, &error, 1)) << error;
+  const auto result = optimizeImagesWithThreads(pdf, options, uses, 1);
+  ASSERT_TRUE(result.ok()) << result.error;
+  stats = result.value;
   EXPECT_EQ(stats.imagesCropped, 1);
   EXPECT_EQ(intKey(image, "/Width"), box.x1);
   testpdf::write(pdf, dir.path("after.pdf"));
@@ -355,8 +357,9 @@ TEST_F(ImageClippingTest, ImagesTheRewriteCannotReachStayWhole) {
     Options options;
     options.color = Downsampling{};
     ImagePipelineStats stats;
-    std::string error;
-    ASSERT_TRUE(optimizeImagesWithThreads(local, options, uses, &stats, &error, 1)) << error;
+    const auto result = optimizeImagesWithThreads(local, options, uses, 1);
+    ASSERT_TRUE(result.ok()) << result.error;
+    stats = result.value;
     EXPECT_EQ(stats.imagesCropped, 0);
     EXPECT_EQ(intKey(image, "/Width"), 400);
   }

@@ -59,8 +59,9 @@ class ImagePipelineTest : public testing::Test {
                               int threads = 2) {
     testpdf::write(pdf, dir.path("before.pdf"));
     ImagePipelineStats stats;
-    std::string error;
-    EXPECT_TRUE(optimizeImagesWithThreads(pdf, options, uses, &stats, &error, threads)) << error;
+    const auto result = optimizeImagesWithThreads(pdf, options, uses, threads);
+    EXPECT_TRUE(result.ok()) << result.error;
+    stats = result.value;
     testpdf::write(pdf, dir.path("after.pdf"));
     EXPECT_EQ(testpdf::qpdfCheck(dir.path("after.pdf")), 0);
     PixelImage before = testpdf::render(dir.path("before.pdf"), 100);
@@ -131,8 +132,8 @@ TEST(ImagePipeline, ResolutionChoices) {
     testpdf::drawImage(pdf, image, 36, 36, 144, 144);  // two inches
     ImageUseMap uses;
     testpdf::addUse(uses, image, 144, 144);
-    std::string error;
-    ASSERT_TRUE(optimizeImagesWithThreads(pdf, c.useProfile ? profile : Options{}, uses, nullptr, &error, 1));
+    const auto result = optimizeImagesWithThreads(pdf, c.useProfile ? profile : Options{}, uses, 1);
+    ASSERT_TRUE(result.ok()) << result.error;
     EXPECT_EQ(intKey(image, "/Width"), c.expectedWidth);
   }
 }
@@ -314,8 +315,8 @@ TEST(ImagePipeline, IndexedImagesWithDecodeArraysLookTheSame) {
     testpdf::addUse(uses, image, width * 0.72, height * 0.72);
     testpdf::TempDir dir;
     testpdf::write(pdf, dir.path("before.pdf"));
-    std::string error;
-    ASSERT_TRUE(optimizeImagesWithThreads(pdf, Options{}, uses, nullptr, &error, 1));
+    const auto result = optimizeImagesWithThreads(pdf, Options{}, uses, 1);
+    ASSERT_TRUE(result.ok()) << result.error;
     testpdf::write(pdf, dir.path("after.pdf"));
     PixelImage before = testpdf::render(dir.path("before.pdf"), 100),
                after = testpdf::render(dir.path("after.pdf"), 100);
@@ -375,8 +376,8 @@ TEST(ImagePipeline, MalformedImagesAreLeftAlone) {
       Options options;
       options.colorConversion = conversion;
       options.forceRecompression = true;
-      std::string error;
-      EXPECT_TRUE(optimizeImagesWithThreads(pdf, options, uses, nullptr, &error, 2)) << error;
+      const auto result = optimizeImagesWithThreads(pdf, options, uses, 2);
+      EXPECT_TRUE(result.ok()) << result.error;
       EXPECT_EQ(rawData(image), before);
       EXPECT_EQ(image.getDict().unparse(), dictionary);
     }
@@ -393,8 +394,8 @@ TEST(ImagePipeline, BrokenSoftMaskEntryLeavesTheMaskAlone) {
   testpdf::drawImage(pdf, image, 0, 0, 72, 72);
   ImageUseMap uses;
   testpdf::addUse(uses, image, 72, 72);
-  std::string error;
-  EXPECT_TRUE(optimizeImagesWithThreads(pdf, Options{}, uses, nullptr, &error, 2));
+  const auto result = optimizeImagesWithThreads(pdf, Options{}, uses, 2);
+  EXPECT_TRUE(result.ok()) << result.error;
   EXPECT_EQ(intKey(image, "/Width"), 150);  // the image itself is fine and is downsampled
   EXPECT_EQ(image.getDict().getKey("/SMask").getIntValue(), 7);
 }
@@ -467,9 +468,10 @@ TEST(ImagePipeline, ParallelRunGivesTheSameDocumentAsASerialOne) {
       testpdf::drawImage(doc, image, 20 * i, 20 * i, 100, 70);
       testpdf::addUse(uses, image, 100, 70);
     }
-    std::string error;
     ImagePipelineStats stats;
-    ASSERT_TRUE(optimizeImagesWithThreads(doc, Options{}, uses, &stats, &error, run == 0 ? 1 : 6));
+    const auto result = optimizeImagesWithThreads(doc, Options{}, uses, run == 0 ? 1 : 6);
+    ASSERT_TRUE(result.ok()) << result.error;
+    stats = result.value;
     EXPECT_EQ(stats.imagesExamined, 12);
     EXPECT_EQ(stats.imagesRewritten, 12);
     std::string path = dir.path("out" + std::to_string(run) + ".pdf");
@@ -499,10 +501,10 @@ TEST(ImagePipeline, LargeImageIsResampledWhileDecodedWithTheSameResult) {
   ImageUseMap uses;
   testpdf::addUse(uses, image, 720, 528);
   Options lossless;
-  lossless.continuousCompressions = (1 << kFlate) | (1 << kKeepExisting);
+  lossless.continuousCompressions = maskOf({kFlate, kKeepExisting});
   lossless.reduceColorComplexity = false;
-  std::string error;
-  ASSERT_TRUE(optimizeImagesWithThreads(pdf, lossless, uses, nullptr, &error, 2));
+  const auto result = optimizeImagesWithThreads(pdf, lossless, uses, 2);
+  ASSERT_TRUE(result.ok()) << result.error;
   ASSERT_EQ(intKey(image, "/Width"), 1500);
   auto data = image.getStreamData(qpdf_dl_generalized);
   PixelImage expected = resampleArea(photo, 1500, 1100);
@@ -535,8 +537,9 @@ TEST(ImagePipeline, CorpusImagesThatNeedTheirDecoders) {
       *d = {c.resolution, c.resolution};
     ImageUseMap uses = collectImageUses(pdf);
     ImagePipelineStats stats;
-    std::string error;
-    ASSERT_TRUE(optimizeImagesWithThreads(pdf, options, uses, &stats, &error, 2)) << error;
+    const auto result = optimizeImagesWithThreads(pdf, options, uses, 2);
+    ASSERT_TRUE(result.ok()) << result.error;
+    stats = result.value;
     EXPECT_GT(stats.imagesDownsampled, 0);
     if (*c.expectedFilter) {
       for (const auto& [og, use] : uses) EXPECT_EQ(filterOf(pdf.getObject(og)), c.expectedFilter);
@@ -577,8 +580,9 @@ TEST(ImagePipeline, CorpusThumbnailAndJpegTwoThousandMetadata) {
     if (stripMetadata) options.strip |= kStripMetadata;
     ImageUseMap uses = collectImageUses(pdf);
     ImagePipelineStats stats;
-    std::string error;
-    ASSERT_TRUE(optimizeImagesWithThreads(pdf, options, uses, &stats, &error, 2)) << error;
+    const auto result = optimizeImagesWithThreads(pdf, options, uses, 2);
+    ASSERT_TRUE(result.ok()) << result.error;
+    stats = result.value;
 
     EXPECT_LT(rawData(thumb).size(), thumbBefore.size() / 2);
     EXPECT_EQ(intKey(thumb, "/Width"), 78);
@@ -636,8 +640,9 @@ TEST(ImagePipeline, CorpusJpegTwoThousandColoursStayWhereTheyAre) {
     page.addPageContents(pdf.newStream("q 78 0 0 106 0 0 cm /Tn Do Q"), false);
     ImageUseMap uses = collectImageUses(pdf);
     ImagePipelineStats stats;
-    std::string error;
-    ASSERT_TRUE(optimizeImagesWithThreads(pdf, options, uses, &stats, &error, 2)) << error;
+    const auto result = optimizeImagesWithThreads(pdf, options, uses, 2);
+    ASSERT_TRUE(result.ok()) << result.error;
+    stats = result.value;
     if (drawThumbnail) {
       EXPECT_FALSE(thumb.getDict().getKey("/ColorSpace").isNameAndEquals("/DeviceCMYK"));
     } else {

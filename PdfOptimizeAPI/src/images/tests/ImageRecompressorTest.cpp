@@ -291,7 +291,7 @@ TEST(ImageRecompressor, ConversionTargets) {
 
 TEST(ImageRecompressor, MasksWithoutEncodersKeepTheImage) {
   ImageJob job = samplesJob(testpdf::photo(100, 100, 3));
-  job.settings.continuousMask = 1 << kKeepExisting;
+  job.settings.continuousMask = maskOf({kKeepExisting});
   EXPECT_FALSE(recompressImage(job).rewrite);
 }
 

@@ -1,11 +1,12 @@
-// The value every codec function returns: a result or an error message, never an exception.
+// The byte buffers the codecs work on, and the limit on what a decoder may allocate. Codec
+// functions return a Result (common/Result.h), never an exception.
 #pragma once
+
+#include "common/Result.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
-#include <utility>
 #include <vector>
 
 namespace pdfopt {
@@ -16,21 +17,6 @@ using ByteView = std::span<const uint8_t>;
 // Decoders refuse images whose decoded form would need more than this, so a forged header cannot
 // make them allocate without bound.
 inline constexpr size_t kMaxDecodedBytes = size_t{1} << 30;
-
-// `error` is empty on success. On failure `value` is default-constructed unless a function
-// documents that it keeps a partial result there.
-template <typename T>
-struct CodecResult {
-  T value{};
-  std::string error;
-
-  bool ok() const { return error.empty(); }
-
-  static CodecResult success(T v) { return CodecResult{std::move(v), {}}; }
-  static CodecResult failure(std::string message) {
-    return CodecResult{T{}, message.empty() ? std::string("failed") : std::move(message)};
-  }
-};
 
 // Whether width * height * components stays within kMaxDecodedBytes (and all are positive).
 inline bool decodedSizeAllowed(uint64_t width, uint64_t height, uint64_t components) {
