@@ -17,16 +17,20 @@ namespace platform {
 
 namespace {
 
-qint64 integerEntry(const QVariantMap& dictionary, const char* key) {
-  const QVariant value = dictionary.value(QLatin1String(key));
-  switch (value.typeId()) {
+bool isIntegerEntry(const QVariantMap& dictionary, const char* key) {
+  switch (dictionary.value(QLatin1String(key)).typeId()) {
     case QMetaType::LongLong:
     case QMetaType::Int:
     case QMetaType::UInt:
-      return value.toLongLong();
+      return true;
     default:
-      return 0;  // missing, or not an integer
+      return false;
   }
+}
+
+qint64 integerEntry(const QVariantMap& dictionary, const char* key) {
+  // Missing, or not an integer: 0.
+  return isIntegerEntry(dictionary, key) ? dictionary.value(QLatin1String(key)).toLongLong() : 0;
 }
 
 qint64 saturatedSum(qint64 total, qint64 size) {
@@ -73,6 +77,16 @@ StatisticsTotals StatisticsFile::read() const {
   if (!read || read.value.typeId() != QMetaType::QVariantMap) return {};
   const QVariantMap dictionary = read.value.toMap();
   return {integerEntry(dictionary, originalTotalKey), integerEntry(dictionary, compressedTotalKey)};
+}
+
+std::optional<StatisticsTotals> StatisticsFile::readComplete() const {
+  const Result<QVariant> read = PropertyList::readFile(m_path);
+  if (!read || read.value.typeId() != QMetaType::QVariantMap) return std::nullopt;
+  const QVariantMap dictionary = read.value.toMap();
+  if (!isIntegerEntry(dictionary, originalTotalKey) || !isIntegerEntry(dictionary, compressedTotalKey))
+    return std::nullopt;
+  return StatisticsTotals{integerEntry(dictionary, originalTotalKey),
+                          integerEntry(dictionary, compressedTotalKey)};
 }
 
 Result<> StatisticsFile::add(qint64 originalSize, qint64 compressedSize) {

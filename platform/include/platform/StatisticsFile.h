@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace platform {
 
@@ -58,6 +59,9 @@ class StatisticsFile {
   // that is not a dictionary and a missing or non-integer total count as 0. Reads without the lock:
   // the file is only ever replaced whole.
   StatisticsTotals read() const;
+  // The totals only when the file is a dictionary holding both as integers; otherwise none (the
+  // statistics item adds nothing of a file that holds one total alone).
+  std::optional<StatisticsTotals> readComplete() const;
 
   // Adds the two sizes (bytes) to the totals; sums saturate at the 64-bit limits. The error of a
   // failure is set when it is to be shown to the user: an existing file that could not be

@@ -82,6 +82,9 @@ class CompressedPDFFile : public PDFFile {
   void setCompressionHasBeenStopped(bool stopped) { m_compressionHasBeenStopped = stopped; }
   // Working files of superseded compressions; results written there are ignored.
   QList<QUrl> oldTmpFileURLs() const { return m_oldTmpFileURLs; }
+  // True while the engine has a job of this variant that it has not answered yet (also a stopped
+  // one): the engine may still read the original's working copy.
+  bool engineHasRunningJobs() const { return !m_runningOutputs.isEmpty(); }
 
   CompressionProfile* compressionProfile() const { return m_compressionProfile; }
   void setCompressionProfile(CompressionProfile* profile) { m_compressionProfile = profile; }
