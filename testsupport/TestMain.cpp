@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #ifdef VINDORAX_TEST_WIDGETS
 #include <QApplication>
 #else
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
   }
   setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
   QDir().mkpath(QString::fromStdString(home + "/runtime"));
+  QFile::setPermissions(QString::fromStdString(home + "/runtime"),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
 #ifdef VINDORAX_TEST_WIDGETS
   QApplication app(argc, argv);

@@ -1,0 +1,173 @@
+// The application's controller: start-up and shutdown, the log file, the profile store, the file
+// list, open and reopen requests, the menu commands that are not file actions, the statistics
+// item and the completion notification.
+#pragma once
+
+#include "shell/AppActions.h"
+#include "shell/Prompter.h"
+
+#include <QDBusConnection>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace model {
+class DockTile;
+class FilesArrayController;
+class OriginalPDFFile;
+class ProfileStoreContext;
+}  // namespace model
+
+namespace platform {
+class DesktopNotifications;
+class LauncherEntry;
+}  // namespace platform
+
+namespace preferences {
+class AppSettingsWindowController;
+}
+
+namespace shell {
+
+class MainWindowController;
+
+// Delays of the application delegate (seconds).
+namespace AppDelay {
+inline constexpr double retryOpenBeforeLaunch = 1.0;
+inline constexpr double openRequest = 0.35;
+inline constexpr double notificationPermission = 1.5;
+inline constexpr double afterSaveActionChoice = 0.1;
+inline constexpr double notificationTrigger = 0.1;
+inline constexpr double removeDeliveredNotifications = 3.0;
+}  // namespace AppDelay
+
+// One per process, made by main() before the window; main thread.
+class AppDelegate : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(qint64 numberOfFilesBeingWritten READ numberOfFilesBeingWritten NOTIFY writeProgressChanged)
+  Q_PROPERTY(qint64 bytesThatHaveBeenWritten READ bytesThatHaveBeenWritten NOTIFY writeProgressChanged)
+  Q_PROPERTY(qint64 bytesThatHaveToBeWritten READ bytesThatHaveToBeWritten NOTIFY writeProgressChanged)
+
+ public:
+  // What the delegate uses of its surroundings; tests give a private bus, a scripted prompter and
+  // a quit that does not end the test.
+  struct Environment {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    std::shared_ptr<Prompter> prompter = std::make_shared<DesktopPrompter>();
+    std::function<void()> terminateApplication;  // default: QCoreApplication::quit()
+    bool redirectLogToFile = true;
+  };
+
+  // Sets up the log file and registers the default settings.
+  AppDelegate();
+  explicit AppDelegate(Environment environment, QObject* parent = nullptr);
+  ~AppDelegate() override;
+
+  static AppDelegate* shared();
+
+  model::FilesArrayController* filesArrayController();
+  // The profile store's context, opened on first use.
+  model::ProfileStoreContext* managedObjectContext();
+  MainWindowController* mainWindowController();
+  preferences::AppSettingsWindowController* appSettingsWindowController();
+  model::DockTile* dockTile() const { return m_dockTile; }
+  AppActions* actions() const { return m_actions; }
+  Prompter& prompter() const { return *m_environment.prompter; }
+  QDBusConnection bus() const { return m_environment.bus; }
+  QString logPath() const;
+  bool applicationHasFisnishedLaunching() const { return m_applicationHasFisnishedLaunching; }  // sic
+
+  // The writer's counters (kept by the saving commands).
+  qint64 numberOfFilesBeingWritten() const { return m_numberOfFilesBeingWritten; }
+  qint64 bytesThatHaveBeenWritten() const { return m_bytesThatHaveBeenWritten; }
+  qint64 bytesThatHaveToBeWritten() const { return m_bytesThatHaveToBeWritten; }
+  void setWriteProgress(qint64 files, qint64 written, qint64 toWrite);
+  QList<QUrl> urlsBeeingWritten() const { return m_urlsBeeingWritten; }  // sic
+  void setUrlsBeeingWritten(const QList<QUrl>& urls) { m_urlsBeeingWritten = urls; }
+  // The writer tells while it reads a working copy, so a removed file keeps it until then.
+  void setSourceBeingRead(const QUrl& source, bool reading);
+
+  // The launch sequence.
+  void applicationDidFinishLaunching();
+  // Files the desktop (or a second start) asks to open.
+  void openURLs(const QList<QUrl>& urls);
+  // Brings the main window back when none is visible; always true.
+  bool applicationShouldHandleReopen(bool hasVisibleWindows);
+  // The quit command: asks while work runs, commits and saves the profiles, empties the private
+  // temporary folder and ends the application; or stays when the user says so.
+  void terminate();
+  // Commits pending edits and saves the profile store (errors are shown).
+  void saveAction();
+  // A pane with pending edits registers how to commit them; false means they could not be.
+  void registerEditingCommitter(QObject* owner, std::function<bool()> commit);
+
+  // Menu commands.
+  void showAboutWindow();
+  void showPreferences();
+  void showCompressionProfilesPreferences();
+  void showFAQWebsite();
+  void showHelp();
+  void changeFilesSortation(const QString& key);
+  void changeAfterSaveAction(int tag);
+  void toggleSidebar();
+  void toggleStatusbar();
+  void saveLogFile();
+  void openFiles();
+  void removeFile();
+  void removeAllFiles();
+  void stopCompressionOfSelectedFile();
+  // Rebuilds the statistics item (when the menu that holds it opens).
+  void updateStatisticsItem();
+  // The completion check: one notification when nothing compresses any more.
+  void completionCheck();
+  void requestNotificationPermission();
+
+  // The help and FAQ page and the product page.
+  static QUrl helpWebPage();
+  static QUrl productWebPage();
+
+ Q_SIGNALS:
+  void writeProgressChanged();
+  // The quit sequence ended without quitting.
+  void quitCancelled();
+
+ private:
+  void setUpLogFile();
+  void logVersions();
+  void restoreWindowFrame();
+  void runVersion420Migration();
+  void startSettingsObservers();
+  void applyFilesSortKey(const QString& key);
+  void installCommands();
+  void installPlaceholder(Command command, const QString& issueText);
+  bool workIsRunning() const;
+  void continueQuit();
+  void terminateNow();
+  void clearTemporaryFolder();
+  void writeLogCopy(const QUrl& destination);
+  bool workingCopyInUse(const model::OriginalPDFFile* file) const;
+
+  Environment m_environment;
+  AppActions* m_actions;
+  model::DockTile* m_dockTile;
+  std::unique_ptr<model::ProfileStoreContext> m_context;
+  std::unique_ptr<model::FilesArrayController> m_filesArrayController;
+  std::unique_ptr<MainWindowController> m_mainWindowController;
+  std::unique_ptr<preferences::AppSettingsWindowController> m_appSettingsWindowController;
+  std::unique_ptr<platform::DesktopNotifications> m_notifications;
+  std::unique_ptr<platform::LauncherEntry> m_launcherEntry;
+  bool m_applicationHasFisnishedLaunching = false;
+  bool m_quitting = false;
+  qint64 m_numberOfFilesBeingWritten = 0;
+  qint64 m_bytesThatHaveBeenWritten = 0;
+  qint64 m_bytesThatHaveToBeWritten = 0;
+  QList<QUrl> m_urlsBeeingWritten;
+  QList<QUrl> m_sourcesBeingRead;
+  QList<QPair<QPointer<QObject>, std::function<bool()>>> m_editingCommitters;
+};
+
+}  // namespace shell

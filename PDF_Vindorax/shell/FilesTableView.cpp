@@ -1,0 +1,91 @@
+#include "shell/FilesTableView.h"
+
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+
+namespace shell {
+
+bool dragCarriesPdfFile(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return false;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile() && QFileInfo(url.toLocalFile()).suffix().toLower() == QLatin1String("pdf"))
+      return true;
+  return false;
+}
+
+FilesTableView::FilesTableView(QWidget* parent) : QListView(parent) {
+  setObjectName(QStringLiteral("filesTableView"));
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setUniformItemSizes(true);
+  setAcceptDrops(true);
+  setDropIndicatorShown(true);
+  setDragDropMode(QAbstractItemView::DropOnly);
+  setDefaultDropAction(Qt::CopyAction);
+  setFrameShape(QFrame::NoFrame);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+}
+
+void FilesTableView::mousePressEvent(QMouseEvent* event) {
+  m_clickedRow = -1;
+  QListView::mousePressEvent(event);
+}
+
+void FilesTableView::contextMenuEvent(QContextMenuEvent* event) {
+  const QModelIndex index = indexAt(event->pos());
+  m_clickedRow = index.isValid() ? index.row() : -1;
+  if (m_menu) {
+    Q_EMIT contextMenuWillOpen();
+    m_menu->exec(event->globalPos());
+  }
+  // The row counts as clicked only for the commands of this menu.
+  m_clickedRow = -1;
+}
+
+void FilesTableView::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Delete) || event->key() == Qt::Key_Backspace) {
+    Q_EMIT deletePressed();
+    event->accept();
+    return;
+  }
+  QListView::keyPressEvent(event);
+}
+
+void FilesTableView::dragEnterEvent(QDragEnterEvent* event) {
+  if (!dragCarriesPdfFile(event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  // A drop never moves the files: the list only refers to them.
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void FilesTableView::dragMoveEvent(QDragMoveEvent* event) {
+  if (!dragCarriesPdfFile(event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void FilesTableView::dropEvent(QDropEvent* event) {
+  if (!dragCarriesPdfFile(event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  Q_EMIT filesDropped(event->mimeData()->urls());
+}
+
+void FilesTableView::resizeEvent(QResizeEvent* event) {
+  QListView::resizeEvent(event);
+  if (currentIndex().isValid() && selectionModel() && selectionModel()->isSelected(currentIndex()))
+    scrollTo(currentIndex());
+}
+
+}  // namespace shell

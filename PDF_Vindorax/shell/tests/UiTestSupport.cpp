@@ -1,0 +1,132 @@
+#include "UiTestSupport.h"
+
+#include <model/documents/OriginalPDFFile.h>
+#include <model/filelist/FilesArrayController.h>
+
+#include <platform/AppPaths.h>
+#include <platform/UserDefaults.h>
+
+#include <engine/PDFCompressor.h>
+#include <model/documents/PDFFile.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <QThreadPool>
+#include <QWidget>
+
+namespace uitest {
+
+bool writeSimplePdf(const QString& path, int padding) {
+  QByteArray content = "BT /F1 24 Tf 72 720 Td (Hello) Tj ET\n";
+  while (content.size() < padding) content += "0 0 m 100 100 l S\n";
+  QList<QByteArray> objects{
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
+      ">> >> >>",
+      "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+  };
+  QByteArray pdf = "%PDF-1.4\n";
+  QList<qint64> offsets;
+  for (qsizetype i = 0; i < objects.size(); ++i) {
+    offsets << pdf.size();
+    pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const qint64 xref = pdf.size();
+  pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (qint64 offset : offsets) pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+  pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         QByteArray::number(xref) + "\n%%EOF\n";
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
+}
+
+void ScriptedPrompter::alert(QWidget*, const shell::AlertSpec& spec, std::function<void(int, bool)> reply) {
+  alerts << spec;
+  if (holdAlerts) {
+    heldAnswer = std::move(reply);
+    return;
+  }
+  reply(answer(spec), false);
+}
+
+void ScriptedPrompter::openPanel(QWidget*, const shell::OpenPanelSpec&,
+                                 std::function<void(const QList<QUrl>&)> chosen) {
+  chosen(nextOpenPanel);
+}
+
+void ScriptedPrompter::savePanel(QWidget*, const shell::SavePanelSpec&,
+                                 std::function<void(const QUrl&)> chosen) {
+  chosen(nextSavePanel);
+}
+
+AppHarness::AppHarness(QDBusConnection bus)
+    : m_clock(std::make_unique<platform::TestClock>()), m_prompter(std::make_shared<ScriptedPrompter>()) {
+  platform::UserDefaults::resetSharedInstances();
+  QFile::remove(platform::AppPaths::standardDefaultsFile());
+  QFile::remove(platform::AppPaths::groupDefaultsFile());
+  QFile::remove(platform::AppPaths::profileStoreFile());
+  platform::UserDefaults::resetSharedInstances();
+  shell::AppDelegate::Environment environment;
+  environment.bus = bus;
+  environment.prompter = m_prompter;
+  environment.terminateApplication = [this] { ++m_terminations; };
+  environment.redirectLogToFile = false;
+  m_app = std::make_unique<shell::AppDelegate>(environment);
+}
+
+AppHarness::~AppHarness() {
+  settleFiles();
+  // Work still on its way back to the main thread finds nothing to go to.
+  engine::PDFCompressor::shared().compressionQueue()->waitForDone();
+  model::PDFFile::sharedFileOperationQueue()->waitForDone();
+  for (QWidget* window : QApplication::topLevelWidgets()) window->close();
+  m_app.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  m_clock.reset();
+}
+
+void AppHarness::launch() {
+  m_app->applicationDidFinishLaunching();
+}
+
+QString AppHarness::writePdf(const QString& name, int padding) {
+  const QString file = path(name);
+  writeSimplePdf(file, padding);
+  return file;
+}
+
+bool AppHarness::settle(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {
+  QElapsedTimer timer;
+  timer.start();
+  while (true) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (predicate()) return true;
+    if (timer.elapsed() > timeout.count()) return false;
+    m_clock->advance(0.05);
+    if (predicate()) return true;
+    QThread::usleep(200);
+  }
+}
+
+bool AppHarness::settleFiles() {
+  model::FilesArrayController* files = m_app->filesArrayController();
+  int quiet = 0;
+  return settle([&] {
+    const bool idle = files->allFilesHaveBeenAdded() && !files->anyFileIsCompressing() &&
+                      m_clock->pendingCount() == 0 &&
+                      model::PDFFile::sharedFileOperationQueue()->activeThreadCount() == 0 &&
+                      engine::PDFCompressor::shared().compressionQueue()->activeThreadCount() == 0;
+    quiet = idle ? quiet + 1 : 0;
+    return quiet >= 3;
+  });
+}
+
+}  // namespace uitest

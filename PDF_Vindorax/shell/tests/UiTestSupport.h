@@ -1,0 +1,77 @@
+// Helpers of the window tests: small PDF files, a prompter that answers as the test says, and an
+// application delegate with a fresh store and settings on the test clock.
+#pragma once
+
+#include "shell/AppDelegate.h"
+#include "shell/Prompter.h"
+
+#include <platform/MainQueue.h>
+
+#include <QDBusConnection>
+#include <QList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace uitest {
+
+// A one-page PDF with an uncompressed content stream of about padding bytes, so that the
+// optimiser makes it smaller.
+bool writeSimplePdf(const QString& path, int padding = 20000);
+
+class ScriptedPrompter : public shell::Prompter {
+ public:
+  void alert(QWidget* parent, const shell::AlertSpec& spec, std::function<void(int, bool)> answer) override;
+  void openPanel(QWidget* parent, const shell::OpenPanelSpec& spec,
+                 std::function<void(const QList<QUrl>&)> chosen) override;
+  void savePanel(QWidget* parent, const shell::SavePanelSpec& spec,
+                 std::function<void(const QUrl&)> chosen) override;
+  void beep() override { ++beeps; }
+  bool openUrl(const QUrl& url) override {
+    opened << url;
+    return true;
+  }
+
+  QList<shell::AlertSpec> alerts;
+  std::function<int(const shell::AlertSpec&)> answer = [](const shell::AlertSpec&) { return 0; };
+  // An alert left open: its answer is kept here until the test gives it.
+  bool holdAlerts = false;
+  std::function<void(int, bool)> heldAnswer;
+  int beeps = 0;
+  QList<QUrl> opened;
+  QList<QUrl> nextOpenPanel;
+  QUrl nextSavePanel;
+};
+
+class AppHarness {
+ public:
+  // A bus for notifications; without one, a connection to nowhere.
+  explicit AppHarness(QDBusConnection bus = QDBusConnection(QStringLiteral("none")));
+  ~AppHarness();
+
+  shell::AppDelegate& app() { return *m_app; }
+  ScriptedPrompter& prompter() { return *m_prompter; }
+  platform::TestClock& clock() { return *m_clock; }
+  int terminations() const { return m_terminations; }
+  void launch();
+
+  QString path(const QString& name) const { return m_scratch.filePath(name); }
+  QString writePdf(const QString& name, int padding = 20000);
+  // Runs events and the fake clock in steps of 50 ms until predicate() holds or timeout of real
+  // time passed.
+  bool settle(const std::function<bool()>& predicate,
+              std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  // Until nothing is being added or compressed any more.
+  bool settleFiles();
+
+ private:
+  QTemporaryDir m_scratch;
+  std::unique_ptr<platform::TestClock> m_clock;
+  std::shared_ptr<ScriptedPrompter> m_prompter;
+  std::unique_ptr<shell::AppDelegate> m_app;
+  int m_terminations = 0;
+};
+
+}  // namespace uitest
