@@ -2,6 +2,7 @@
 
 #include "preferences/AppSettingsWindowController.h"
 #include "shell/FilesSidebarViewController.h"
+#include "shell/MainMenu.h"
 #include "shell/MainWindowController.h"
 #include "shell/RVMainWindow.h"
 
@@ -272,8 +273,11 @@ void AppDelegate::startSettingsObservers() {
       if (settings.ShowSidebarAutomatically()) settings.setShowSidebarAlways(false);
     } else if (key == QLatin1String(model::SettingsKey::FilesSortKey)) {
       applyFilesSortKey(settings.FilesSortKey());
+    } else if (key == QLatin1String(model::SettingsKey::ShowStatusbar)) {
+      m_actions->action(Command::toggleStatusbar)->setChecked(settings.ShowStatusbar());
     }
   });
+  m_actions->action(Command::toggleStatusbar)->setChecked(model::Settings().ShowStatusbar());
   // The initial calls.
   model::Settings settings;
   if (settings.ShowSidebarAlways()) settings.setShowSidebarAutomatically(false);
@@ -282,11 +286,9 @@ void AppDelegate::startSettingsObservers() {
 }
 
 void AppDelegate::applyFilesSortKey(const QString& key) {
-  for (Command command : {Command::sortByTitle, Command::sortByDateAdded, Command::sortByOriginalFileSize,
-                          Command::sortByBestCompressionRatio}) {
-    QAction* item = m_actions->action(command);
-    item->setChecked(item->data().toString() == key);
-  }
+  setStateOfItems(mainWindowController()->mainMenu()->sortMenu(), key);
+  if (FilesSidebarViewController* sidebar = mainWindowController()->sidebarViewController())
+    setStateOfItems(sidebar->sortMenu(), key);
   filesArrayController()->setSortDescriptor(model::SortDescriptor::forFilesSortKey(key));
 }
 
@@ -341,23 +343,28 @@ void AppDelegate::terminate() {
     continueQuit();
     return;
   }
+  askQuitAnyway(AlertSpec::Style::warning, tr("Files are still being compressed or saved. Quit anyway?"),
+                tr("Quitting now stops the compressions and the saving of files that has not finished; the "
+                   "originals stay as they are."),
+                [this] { continueQuit(); });
+}
+
+void AppDelegate::askQuitAnyway(AlertSpec::Style style, const QString& message, const QString& informative,
+                                std::function<void()> quit) {
   QWidget* window = m_mainWindowController ? m_mainWindowController->window() : nullptr;
-  prompter().alert(
-      window,
-      {AlertSpec::Style::warning,
-       tr("Files are still being compressed or saved. Quit anyway?"),
-       tr("Quitting now stops the compressions and the saving of files that has not finished; the "
-          "originals stay as they are."),
-       {tr("Quit anyway"), tr("Cancel")},
-       {}},
-      [this](int button, bool) {
-        if (button == 0) {
-          continueQuit();
-          return;
-        }
-        m_quitting = false;
-        Q_EMIT quitCancelled();
-      });
+  prompter().alert(window, {style, message, informative, {tr("Quit anyway"), tr("Cancel")}, {}},
+                   [this, quit = std::move(quit)](int button, bool) {
+                     if (button == 0) {
+                       quit();
+                       return;
+                     }
+                     cancelQuit();
+                   });
+}
+
+void AppDelegate::cancelQuit() {
+  m_quitting = false;
+  Q_EMIT quitCancelled();
 }
 
 void AppDelegate::continueQuit() {
@@ -365,8 +372,7 @@ void AppDelegate::continueQuit() {
   for (const auto& [owner, commit] : m_editingCommitters) {
     if (owner && !commit()) {
       platform::log(QStringLiteral("AppDelegate unable to commit editing to terminate"));
-      m_quitting = false;
-      Q_EMIT quitCancelled();
+      cancelQuit();
       return;
     }
   }
@@ -379,22 +385,10 @@ void AppDelegate::continueQuit() {
     terminateNow();
     return;
   }
-  QWidget* window = m_mainWindowController ? m_mainWindowController->window() : nullptr;
-  prompter().alert(window,
-                   {AlertSpec::Style::critical,
-                    tr("Could not save changes while quitting. Quit anyway?"),
-                    tr("Quitting now will lose any changes you have made since the last successful save") +
-                        QStringLiteral("\n\n") + saved.error,
-                    {tr("Quit anyway"), tr("Cancel")},
-                    {}},
-                   [this](int button, bool) {
-                     if (button == 0) {
-                       terminateNow();
-                       return;
-                     }
-                     m_quitting = false;
-                     Q_EMIT quitCancelled();
-                   });
+  askQuitAnyway(AlertSpec::Style::critical, tr("Could not save changes while quitting. Quit anyway?"),
+                tr("Quitting now will lose any changes you have made since the last successful save") +
+                    QStringLiteral("\n\n") + saved.error,
+                [this] { terminateNow(); });
 }
 
 void AppDelegate::terminateNow() {

@@ -146,6 +146,10 @@ class AppDelegate : public QObject {
   void installPlaceholder(Command command, const QString& issueText);
   bool workIsRunning() const;
   void continueQuit();
+  // "Quit anyway" runs quit; "Cancel" ends the quit sequence.
+  void askQuitAnyway(AlertSpec::Style style, const QString& message, const QString& informative,
+                     std::function<void()> quit);
+  void cancelQuit();
   void terminateNow();
   void clearTemporaryFolder();
   void writeLogCopy(const QUrl& destination);

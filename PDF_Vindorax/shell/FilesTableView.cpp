@@ -53,33 +53,27 @@ void FilesTableView::keyPressEvent(QKeyEvent* event) {
   QListView::keyPressEvent(event);
 }
 
-void FilesTableView::dragEnterEvent(QDragEnterEvent* event) {
+// Accepts a drag that carries a PDF file, always as a copy: the list only refers to the files.
+bool FilesTableView::acceptAsCopy(QDropEvent* event) {
   if (!dragCarriesPdfFile(event->mimeData())) {
     event->ignore();
-    return;
+    return false;
   }
-  // A drop never moves the files: the list only refers to them.
   event->setDropAction(Qt::CopyAction);
   event->accept();
+  return true;
+}
+
+void FilesTableView::dragEnterEvent(QDragEnterEvent* event) {
+  acceptAsCopy(event);
 }
 
 void FilesTableView::dragMoveEvent(QDragMoveEvent* event) {
-  if (!dragCarriesPdfFile(event->mimeData())) {
-    event->ignore();
-    return;
-  }
-  event->setDropAction(Qt::CopyAction);
-  event->accept();
+  acceptAsCopy(event);
 }
 
 void FilesTableView::dropEvent(QDropEvent* event) {
-  if (!dragCarriesPdfFile(event->mimeData())) {
-    event->ignore();
-    return;
-  }
-  event->setDropAction(Qt::CopyAction);
-  event->accept();
-  Q_EMIT filesDropped(event->mimeData()->urls());
+  if (acceptAsCopy(event)) Q_EMIT filesDropped(event->mimeData()->urls());
 }
 
 void FilesTableView::resizeEvent(QResizeEvent* event) {

@@ -31,6 +31,7 @@ class FilesTableView : public QListView {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  bool acceptAsCopy(QDropEvent* event);
   QMenu* m_menu = nullptr;
   int m_clickedRow = -1;
 };

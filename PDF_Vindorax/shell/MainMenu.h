@@ -1,9 +1,9 @@
 // The main menu bar, built from the application's commands.
 #pragma once
 
+#include <QMenu>
 #include <QPointer>
 
-class QMenu;
 class QMenuBar;
 
 namespace shell {
