@@ -173,68 +173,76 @@ void Command::collectPdfFiles(const QString& folder, bool subfolders, QStringLis
   }
 }
 
+std::optional<ExitStatus> Command::readOutputLocation(const QStringList& inputPaths, QString* outputFolder,
+                                                      QStringList* outputPaths) {
+  const qsizetype outputIndex = m_arguments.indexOf(kOutput);
+  if (outputIndex < 0) return std::nullopt;
+  if (outputIndex == m_arguments.size() - 1) {
+    m_out(QStringLiteral("ERROR: The output flag has been set without specifying an output path"));
+    return ExitStatus::ArgumentError;
+  }
+  const QString location = m_arguments.at(outputIndex + 1);
+  if (!location.contains(kPdf) || location.contains(kProfileExtension)) {
+    // The folder text is used as typed: a relative one is relative to the current directory.
+    QString error;
+    if (!makeFolder(location, &error)) {
+      m_out(QStringLiteral("ERROR: Unable to create output directory ") + error);
+      return ExitStatus::ArgumentError;
+    }
+    *outputFolder = location;
+    return std::nullopt;
+  }
+  for (qsizetype i = outputIndex + 1; i < m_arguments.size(); ++i) {
+    const QString& argument = m_arguments.at(i);
+    if (!argument.contains(kPdf) || argument.contains(kProfileExtension)) break;
+    *outputPaths << resolved(argument);
+  }
+  if (outputPaths->size() != inputPaths.size()) {
+    m_out(QStringLiteral("ERROR: Please make sure there are as many output paths as input paths"));
+    return ExitStatus::ArgumentError;
+  }
+  return std::nullopt;
+}
+
+std::optional<ExitStatus> Command::readProfile(engine::ProfileDictionary* profile) {
+  const auto profileArgument = std::find_if(m_arguments.cbegin(), m_arguments.cend(),
+                                            [](const QString& a) { return a.contains(kProfileExtension); });
+  if (profileArgument == m_arguments.cend()) return std::nullopt;
+  const QString profilePath = resolved(*profileArgument);
+  const platform::Result<QVariant> read = platform::PropertyList::readFile(profilePath);
+  if (!read.ok) {
+    m_out(QStringLiteral("ERROR: Failed to read profile at ") + *profileArgument + QStringLiteral(". ") +
+          read.error);
+    return ExitStatus::ArgumentError;
+  }
+  const QString fileName = QFileInfo(profilePath).fileName();
+  if (read.value.typeId() == QMetaType::QVariantList) {
+    const QVariantList list = read.value.toList();
+    const bool allDictionaries = std::all_of(
+        list.cbegin(), list.cend(), [](const QVariant& v) { return v.typeId() == QMetaType::QVariantMap; });
+    if (!list.isEmpty() && allDictionaries) {
+      *profile = list.first().toMap();
+      if (m_verboseOutput)
+        m_out(QStringLiteral("Using profile first profile found in ") + fileName + QStringLiteral("."));
+    }
+  } else if (read.value.typeId() == QMetaType::QVariantMap) {
+    *profile = read.value.toMap();
+    if (m_verboseOutput) m_out(QStringLiteral("Using profile ") + fileName + QStringLiteral("."));
+  }
+  // Anything else selects the library's default profile, silently.
+  return std::nullopt;
+}
+
 ExitStatus Command::compressInputs(const QStringList& inputPaths) {
   QString outputFolder;
   QStringList outputPaths;
-  const qsizetype outputIndex = m_arguments.indexOf(kOutput);
-  if (outputIndex >= 0) {
-    if (outputIndex == m_arguments.size() - 1) {
-      m_out(QStringLiteral("ERROR: The output flag has been set without specifying an output path"));
-      return ExitStatus::ArgumentError;
-    }
-    const QString location = m_arguments.at(outputIndex + 1);
-    if (!location.contains(kPdf) || location.contains(kProfileExtension)) {
-      // The folder text is used as typed: a relative one is relative to the current directory.
-      QString error;
-      if (!makeFolder(location, &error)) {
-        m_out(QStringLiteral("ERROR: Unable to create output directory ") + error);
-        return ExitStatus::ArgumentError;
-      }
-      outputFolder = location;
-    } else {
-      for (qsizetype i = outputIndex + 1; i < m_arguments.size(); ++i) {
-        const QString& argument = m_arguments.at(i);
-        if (!argument.contains(kPdf) || argument.contains(kProfileExtension)) break;
-        outputPaths << resolved(argument);
-      }
-      if (outputPaths.size() != inputPaths.size()) {
-        m_out(QStringLiteral("ERROR: Please make sure there are as many output paths as input paths"));
-        return ExitStatus::ArgumentError;
-      }
-    }
-  }
-
+  if (const std::optional<ExitStatus> stop = readOutputLocation(inputPaths, &outputFolder, &outputPaths))
+    return *stop;
   const engine::ExistingDestination existing = argumentsContain(kReplace)
                                                    ? engine::ExistingDestination::Replace
                                                    : engine::ExistingDestination::KeepWithNewName;
-
   engine::ProfileDictionary profile;
-  const auto profileArgument = std::find_if(m_arguments.cbegin(), m_arguments.cend(),
-                                            [](const QString& a) { return a.contains(kProfileExtension); });
-  if (profileArgument != m_arguments.cend()) {
-    const QString profilePath = resolved(*profileArgument);
-    const platform::Result<QVariant> read = platform::PropertyList::readFile(profilePath);
-    if (!read.ok) {
-      m_out(QStringLiteral("ERROR: Failed to read profile at ") + *profileArgument + QStringLiteral(". ") +
-            read.error);
-      return ExitStatus::ArgumentError;
-    }
-    const QString fileName = QFileInfo(profilePath).fileName();
-    if (read.value.typeId() == QMetaType::QVariantList) {
-      const QVariantList list = read.value.toList();
-      const bool allDictionaries = std::all_of(
-          list.cbegin(), list.cend(), [](const QVariant& v) { return v.typeId() == QMetaType::QVariantMap; });
-      if (!list.isEmpty() && allDictionaries) {
-        profile = list.first().toMap();
-        if (m_verboseOutput)
-          m_out(QStringLiteral("Using profile first profile found in ") + fileName + QStringLiteral("."));
-      }
-    } else if (read.value.typeId() == QMetaType::QVariantMap) {
-      profile = read.value.toMap();
-      if (m_verboseOutput) m_out(QStringLiteral("Using profile ") + fileName + QStringLiteral("."));
-    }
-    // Anything else selects the library's default profile, silently.
-  }
+  if (const std::optional<ExitStatus> stop = readProfile(&profile)) return *stop;
 
   bool failed = false;
   WrittenResultTracker tracker([this](double originalSize, double compressedSize) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace pdvx {
 
@@ -43,6 +44,10 @@ class Command {
   QStringList pdfFilesInFolders(const QStringList& folders);
   void collectPdfFiles(const QString& folder, bool subfolders, QStringList* found);
   ExitStatus compressInputs(const QStringList& inputPaths);
+  // The "--output" folder or files, and the profile file; each gives a status when the run stops.
+  std::optional<ExitStatus> readOutputLocation(const QStringList& inputPaths, QString* outputFolder,
+                                               QStringList* outputPaths);
+  std::optional<ExitStatus> readProfile(engine::ProfileDictionary* profile);
   void addToStatisticsFile(double originalSize, double compressedSize);
 
   QStringList m_arguments;
