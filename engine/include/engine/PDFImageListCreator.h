@@ -34,8 +34,8 @@ class PDFImageListCreator {
   // Opens inputPath with password and writes its image list to listPath. The tool owns object
   // from this call on and always closes and destroys it (a null object fails at once). The
   // completion runs exactly once: with completionOnMainQueue (CompletionQueue::MainQueue) on the
-  // main thread after the current event, else on this thread before the call returns. It carries an error
-  // when no list was written; callers may also just look for the file.
+  // main thread after the current event, else on this thread before the call returns. It carries
+  // an error when no list was written; callers may also just look for the file.
   void createImageList(PdfOptimizeObject* object, const QString& inputPath, const QString& password,
                        Completion completion, const QString& listPath, bool completionOnMainQueue);
   // The same with a library object the tool makes itself, so callers need no library header.
