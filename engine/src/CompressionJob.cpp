@@ -8,9 +8,36 @@
 
 #include <PdfOptimizeAPI.h>
 
+#include <initializer_list>
+
 namespace engine {
 
 namespace {
+
+// The library's compression codes (PdfOptimizeAPI.h); a mask sets bit 1 << code for each encoder
+// it allows.
+enum CompressionCode : int32_t {
+  kJpeg = 1,
+  kFlate = 2,
+  kFlatePredictors = 3,
+  kCcittG4 = 6,
+  kJbig2 = 7,
+  kJpeg2000 = 8,
+  kKeepExisting = 10,
+};
+
+constexpr int32_t maskOf(std::initializer_list<CompressionCode> codes) {
+  int32_t mask = 0;
+  for (CompressionCode code : codes) mask |= int32_t{1} << code;
+  return mask;
+}
+
+// The encoders every profile allows for each kind of image.
+constexpr int32_t kBitonalCompressions = maskOf({kKeepExisting, kJbig2, kCcittG4});
+constexpr int32_t kContinuousCompressions = maskOf({kKeepExisting, kFlate, kJpeg});
+constexpr int32_t kIndexedCompressions = maskOf({kKeepExisting, kFlatePredictors, kFlate});
+static_assert(kBitonalCompressions == 1216 && kContinuousCompressions == 1030 &&
+              kIndexedCompressions == 1036);
 
 QByteArray utf8(const QString& text) {
   return text.toUtf8();
@@ -39,17 +66,18 @@ void applySettings(PdfOptimizeObject* o, const CompressionSettings& s) {
   PdfOptimizeSetOptimizeResources(o, s.optimizeResources);
   PdfOptimizeSetRemoveRedundantObjects(o, s.removeRedundantObjects);
 
-  PdfOptimizeSetBitonalCompressions(o, 1216);
-  PdfOptimizeSetContinuousCompressions(o, 1030);
-  PdfOptimizeSetIndexedCompressions(o, 1036);
+  PdfOptimizeSetBitonalCompressions(o, kBitonalCompressions);
+  PdfOptimizeSetContinuousCompressions(o, kContinuousCompressions);
+  PdfOptimizeSetIndexedCompressions(o, kIndexedCompressions);
   PdfOptimizeSetForceCompressionTypes(o, 0);
   PdfOptimizeSetDitheringMode(o, 0);
-  PdfOptimizeSetMrcLayerCompression(o, 8);
+  // Mixed raster content, stored by the library for masks that allow it (none above).
+  PdfOptimizeSetMrcLayerCompression(o, kJpeg2000);
   PdfOptimizeSetMrcLayerResolutionDPI(o, 70.0f);
-  PdfOptimizeSetMrcMaskCompression(o, 6);
+  PdfOptimizeSetMrcMaskCompression(o, kCcittG4);
   PdfOptimizeSetMrcLayerQuality(o, 20);
   PdfOptimizeSetMrcRecognizePictures(o, 1);
-  PdfOptimizeSetMrcPictCompression(o, 1);
+  PdfOptimizeSetMrcPictCompression(o, kJpeg);
   PdfOptimizeSetLinearize(o, 0);
   PdfOptimizeSetAutoLinearize(o, 0);
 
