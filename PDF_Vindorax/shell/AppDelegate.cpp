@@ -111,10 +111,7 @@ void AppDelegate::setUpLogFile() {
   if (!QDir().mkpath(QFileInfo(path).absolutePath()))
     platform::log(QStringLiteral("The log folder could not be made: ") + QFileInfo(path).absolutePath());
   // The log is kept to a few megabytes: a large one becomes the older file.
-  if (QFileInfo(path).size() > kLogFileCap) {
-    QFile::remove(path + QStringLiteral(".1"));
-    QFile::rename(path, path + QStringLiteral(".1"));
-  }
+  platform::rotateLogFile(path, kLogFileCap);
   platform::redirectLogToFile(path);
   platform::log(QStringLiteral("\n") + QString(48, QLatin1Char('-')) +
                 QStringLiteral("\nPDF Vindorax did launch."));

@@ -468,7 +468,8 @@ void MainWindowController::updateZoomAndPreview() {
   const bool comparing =
       m_fileStageTabViewController && fileStageTabViewController()->selectedTabViewItemIndex() == 2;
   m_previewButton->setChecked(comparing);
-  m_previewButton->setEnabled(m_fileStageTabViewController != nullptr);
+  m_previewButton->setEnabled(m_fileStageTabViewController != nullptr &&
+                              (comparing || firstTargetOriginalFile() != nullptr));
   m_zoomItem->setVisible(comparing);
   m_zoomControl->setEnabled(m_comparisonStage != nullptr);
   m_appDelegate->actions()->updateEnabledStates();

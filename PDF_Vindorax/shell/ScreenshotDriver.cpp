@@ -62,6 +62,8 @@ QPalette makeDarkPalette() {
   p.setColor(QPalette::Link, QColor(0x6c, 0xa8, 0xf0));
   for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
     p.setColor(QPalette::Disabled, role, disabled);
+  // Disabled text is etched in the light colour: on a dark window that would show it twice.
+  p.setColor(QPalette::Disabled, QPalette::Light, window);
   return p;
 }
 

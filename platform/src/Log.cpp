@@ -67,4 +67,11 @@ bool redirectLogToFile(const QString& path) {
   return ok;
 }
 
+bool rotateLogFile(const QString& path, qint64 maxBytes) {
+  if (QFileInfo(path).size() <= maxBytes) return false;
+  const QString older = path + QStringLiteral(".1");
+  QFile::remove(older);
+  return QFile::rename(path, older);
+}
+
 }  // namespace platform

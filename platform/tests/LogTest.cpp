@@ -102,6 +102,25 @@ TEST_F(LogTest, FailedRedirectionKeepsTheCurrentDestination) {
   EXPECT_TRUE(capture.contents().endsWith("still here\n"));
 }
 
+TEST_F(LogTest, ALargeLogBecomesTheOlderFile) {
+  const QString log = path(QStringLiteral("app.log"));
+  const auto write = [](const QString& file, const QByteArray& bytes) {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+  };
+  write(log, QByteArray(100, 'a'));
+  write(log + QStringLiteral(".1"), "oldest");
+  EXPECT_FALSE(platform::rotateLogFile(log, 100));
+  EXPECT_TRUE(QFileInfo::exists(log));
+  write(log, QByteArray(101, 'b'));
+  EXPECT_TRUE(platform::rotateLogFile(log, 100));
+  EXPECT_FALSE(QFileInfo::exists(log));
+  QFile older(log + QStringLiteral(".1"));
+  ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+  EXPECT_EQ(older.readAll(), QByteArray(101, 'b'));
+}
+
 TEST_F(LogTest, LinesFromManyThreadsStayWhole) {
   constexpr int kThreads = 8;
   constexpr int kLines = 300;

@@ -165,6 +165,23 @@ TEST(AppDelegateTest, TheWindowFrameIsStoredOnCloseAndUsedWhereItFits) {
   }
 }
 
+TEST(AppDelegateTest, InFullScreenTheNormalFrameIsStored) {
+  AppHarness h;
+  model::Settings().setClosingWindowQuitsApp(false);
+  h.launch();
+  shell::MainWindowController* controller = h.app().mainWindowController();
+  controller->window()->setGeometry(60, 70, 700, 500);
+  const QRect normal = controller->window()->geometry();
+  controller->setFullScreen(true);
+  ASSERT_TRUE(h.settle([&] { return controller->window()->isFullScreen(); }, std::chrono::seconds(5)));
+  controller->window()->close();
+  model::Settings settings;
+  EXPECT_TRUE(settings.WindowIsFullScreen());
+  EXPECT_EQ(QRect(int(settings.MainWindowX()), int(settings.MainWindowY()), int(settings.MainWindowWidth()),
+                  int(settings.MainWindowHeight())),
+            normal);
+}
+
 TEST(AppDelegateTest, ClosingTheWindowQuitsWhenSoSet) {
   AppHarness h;
   h.launch();

@@ -14,4 +14,9 @@ void log(const QString& line);
 // later log lines land there. Returns false, and leaves stderr as it was, when it cannot.
 bool redirectLogToFile(const QString& path);
 
+// Keeps a log file to a few megabytes: when the file at path holds more than maxBytes, it becomes
+// the one older file (path + ".1", replacing an older one) and the next redirection starts a new
+// file. Returns true when it rotated.
+bool rotateLogFile(const QString& path, qint64 maxBytes);
+
 }  // namespace platform
