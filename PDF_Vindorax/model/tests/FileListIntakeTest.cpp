@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QThreadPool>
 
 namespace {
 
@@ -49,9 +50,15 @@ class FileListIntakeTest : public ::testing::Test {
     names.sort();
     return names;
   }
-  // Runs the fake clock until the batch has ended and every opening has arrived.
+  // Lets each file taken in finish opening before the clock moves on, so a busy machine opens
+  // no document after its batch ended; then runs the clock until the batch has ended.
   void finishBatch() {
-    ASSERT_TRUE(m_harness.settle([this] { return m_list.allFilesHaveBeenAdded(); }));
+    while (!m_list.allFilesHaveBeenAdded()) {
+      ASSERT_TRUE(testsupport::processEventsUntil(
+          [] { return model::PDFFile::sharedFileOperationQueue()->activeThreadCount() == 0; }));
+      QCoreApplication::processEvents();
+      m_harness.clock().advance(0.34);
+    }
     m_harness.settleAll();
   }
 
