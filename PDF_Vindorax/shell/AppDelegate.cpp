@@ -417,9 +417,15 @@ void AppDelegate::saveAction() {
 // Menu commands ----------------------------------------------------------------------------------
 
 void AppDelegate::showAboutWindow() {
+  auto setting = [](const char* value) {
+    return *value ? std::optional<QString>(QString::fromUtf8(value)) : std::nullopt;
+  };
+  const std::optional<QString> designerPage = setting(VINDORAX_ICON_DESIGNER_PAGE);
   // A new model for every command; it releases itself once its window closes.
-  auto* about = new colophix::ColophixModel(productWebPage(), std::nullopt, std::nullopt, std::nullopt,
-                                            std::nullopt, false, QStringLiteral("AppIcon"));
+  auto* about = new colophix::ColophixModel(
+      productWebPage(), setting(VINDORAX_ICON_DESIGNER_NAME),
+      designerPage ? std::optional<QUrl>(QUrl(*designerPage)) : std::nullopt, setting(VINDORAX_APP_STORE_ID),
+      std::nullopt, false, QStringLiteral("AppIcon"));
   about->showAboutWindow();
 }
 

@@ -86,6 +86,7 @@ void ScreenshotDriver::registerState(const QString& name, Prepare prepare) {
 ScreenshotDriver::ScreenshotDriver(AppDelegate* app, QObject* parent) : QObject(parent), m_app(app) {
   // Every window's states; a later window adds its own registration here.
   registerShellScreenshotStates();
+  registerAboutScreenshotStates();
 }
 
 QStringList ScreenshotDriver::files() const {

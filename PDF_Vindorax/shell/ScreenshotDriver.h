@@ -54,5 +54,7 @@ class ScreenshotDriver : public QObject {
 
 // The states of the shell's windows.
 void registerShellScreenshotStates();
+// The states of the about screen: "about", "about-other-mode" and "about-document".
+void registerAboutScreenshotStates();
 
 }  // namespace shell
