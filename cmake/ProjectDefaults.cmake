@@ -15,8 +15,9 @@ endif()
 
 # vindorax_add_test(<module> SOURCES ... LIBS ... [QT | WIDGETS])
 # One GoogleTest binary per module, labelled with the module's folder name. QT selects the
-# shared main that gives each run a private HOME and XDG folders and a QCoreApplication;
-# WIDGETS the same with a QApplication.
+# shared main that gives each run a private HOME, XDG and temporary folders and a
+# QCoreApplication; WIDGETS the same with a QApplication; the others get a private temporary
+# folder. The optional corpus is found through VINDORAX_CORPUS_DIR (testsupport/Corpus.h).
 function(vindorax_add_test module)
   cmake_parse_arguments(ARG "QT;WIDGETS" "" "SOURCES;LIBS" ${ARGN})
   set(target ${module}_tests)
@@ -27,9 +28,9 @@ function(vindorax_add_test module)
   elseif(ARG_QT)
     target_link_libraries(${target} PRIVATE vindorax_test_main)
   else()
-    target_link_libraries(${target} PRIVATE GTest::gtest_main)
+    target_link_libraries(${target} PRIVATE vindorax_test_plain_main)
   endif()
   add_test(NAME ${module} COMMAND ${target})
   set_tests_properties(${module} PROPERTIES LABELS ${module} TIMEOUT 900
-    ENVIRONMENT "VINDORAX_SOURCE_DIR=${PROJECT_SOURCE_DIR};VINDORAX_CORPUS_DIR=${PROJECT_SOURCE_DIR}/../shared/corpus;QT_QPA_PLATFORM=offscreen")
+    ENVIRONMENT "VINDORAX_SOURCE_DIR=${PROJECT_SOURCE_DIR};QT_QPA_PLATFORM=offscreen")
 endfunction()

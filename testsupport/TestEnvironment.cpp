@@ -1,5 +1,7 @@
 #include "TestEnvironment.h"
 
+#include "Corpus.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -13,14 +15,15 @@ QString testHome() {
 }
 
 QString corpusDir() {
-  const QString fromEnv = qEnvironmentVariable("VINDORAX_CORPUS_DIR");
-  if (!fromEnv.isEmpty()) return QDir::cleanPath(fromEnv);
-  return QDir::cleanPath(QStringLiteral(VINDORAX_TEST_SOURCE_DIR "/../shared/corpus"));
+  return QString::fromStdString(corpusFolder());
 }
 
 QString corpusFile(const QString& name) {
-  const QString path = QDir(corpusDir()).filePath(name);
-  return QFileInfo::exists(path) ? path : QString();
+  return QString::fromStdString(corpusFile(name.toStdString()));
+}
+
+QString corpusMissing(const QString& name) {
+  return QString::fromStdString(corpusMissing(name.toStdString()));
 }
 
 bool processEventsUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {

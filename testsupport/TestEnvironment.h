@@ -11,11 +11,14 @@ namespace testsupport {
 // The private folder that HOME and the XDG variables point into for this test run.
 QString testHome();
 
-// The folder of real PDFs shipped beside the project (may be absent on a stripped checkout).
+// The optional corpus of real PDFs (see Corpus.h); empty when it is not there.
 QString corpusDir();
 
 // A path inside the corpus; empty when the file is not there.
 QString corpusFile(const QString& name);
+
+// Why a test that needs the corpus file `name` is skipped.
+QString corpusMissing(const QString& name);
 
 // Runs the Qt event loop until predicate() holds or the timeout passes; returns predicate().
 bool processEventsUntil(const std::function<bool()>& predicate,

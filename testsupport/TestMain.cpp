@@ -1,5 +1,5 @@
-// Test entry point: every run gets its own HOME and XDG folders, so no test touches the user's files;
-// widget tests get a QApplication, the others a QCoreApplication.
+// Test entry point: every run gets its own HOME, XDG and temporary folders, so no test touches the
+// user's files or leaves any behind; widget tests get a QApplication, the others a QCoreApplication.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -27,6 +27,9 @@ int main(int argc, char** argv) {
   QDir().mkpath(QString::fromStdString(home + "/runtime"));
   QFile::setPermissions(QString::fromStdString(home + "/runtime"),
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  // Temporary files of the tests and of the programs they start stay inside the home too.
+  setenv("TMPDIR", (home + "/tmp").c_str(), 1);
+  QDir().mkpath(QString::fromStdString(home + "/tmp"));
 
 #ifdef VINDORAX_TEST_WIDGETS
   QApplication app(argc, argv);

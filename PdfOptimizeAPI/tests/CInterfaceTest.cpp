@@ -1,8 +1,13 @@
 // The library through its C interface: opening, saving, strip mask, image removal, info and XMP,
 // image list and extraction.
 #include "CApiChecks.h"
-#include "PdfBuilder.h"
 #include "PdfOptimizeAPI.h"
+
+#include <Corpus.h>
+#include <Files.h>
+#include <PdfBuilder.h>
+#include <Programs.h>
+#include <TempDir.h>
 
 #include <qpdf/Pl_DCT.hh>
 #include <qpdf/Pl_Discard.hh>
@@ -23,6 +28,8 @@
 
 namespace pdfopt::test {
 namespace {
+
+using namespace testsupport;
 
 namespace fs = std::filesystem;
 using B = PdfBuilder;
@@ -192,11 +199,27 @@ TEST(CInterface, DrivenFromC) {
 
 // ---- Opening ---------------------------------------------------------------------------------
 
+// A one-page document that needs the open password "openpassword".
+std::string writeEncrypted(const TempDir& dir,
+                           WriteOptions::Encryption encryption = WriteOptions::Encryption::Aes256) {
+  PdfBuilder b;
+  b.addPage("BT /F1 12 Tf 72 72 Td (secret) Tj ET",
+            "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
+  b.addPage("");
+  WriteOptions options;
+  options.encryption = encryption;
+  options.userPassword = "openpassword";
+  options.ownerPassword = "ownerpassword";
+  const std::string path = dir.file("encrypted.pdf");
+  b.save(path, options);
+  return path;
+}
+
 TEST(Open, FailuresGiveAMessageWithoutThePassword) {
   TempDir dir;
   writeFile(dir.file("text.pdf"), "This is not a PDF at all.\n");
   writeFile(dir.file("empty.pdf"), "");
-  std::string encrypted = corpusFile("pypdf-libreoffice-writer-password.pdf");
+  const std::string encrypted = writeEncrypted(dir);
   struct Case {
     std::string path, password;
   } cases[] = {
@@ -208,7 +231,6 @@ TEST(Open, FailuresGiveAMessageWithoutThePassword) {
       {encrypted, "wrong-password-42"},
   };
   for (auto& c : cases) {
-    if (c.path.empty()) continue;  // corpus not present
     Object o;
     EXPECT_EQ(PdfOptimizeOpenA(o, c.path.c_str(), c.password.c_str()), 0) << c.path;
     std::string message = o.error();
@@ -253,21 +275,24 @@ TEST(Open, DamagedFilesAreRepaired) {
 // ---- Saving ----------------------------------------------------------------------------------
 
 TEST(Save, KeepsTheInputsEncryption) {
-  std::string input = corpusFile("pypdf-libreoffice-writer-password.pdf");
-  if (input.empty()) GTEST_SKIP() << "corpus not present";
-  TempDir dir;
-  ASSERT_EQ(optimize(input, dir.file("out.pdf"), {}, "openpassword"), "");
-  auto before = load(input, "openpassword");
-  auto after = load(dir.file("out.pdf"), "openpassword");
-  int rBefore = 0, pBefore = 0, rAfter = 0, pAfter = 0;
-  ASSERT_TRUE(before->isEncrypted(rBefore, pBefore));
-  ASSERT_TRUE(after->isEncrypted(rAfter, pAfter));
-  EXPECT_EQ(rAfter, rBefore);
-  EXPECT_EQ(pAfter, pBefore);
-  EXPECT_EQ(checkPdf(dir.file("out.pdf"), "openpassword"), "");
-  EXPECT_EQ(after->getAllPages().size(), before->getAllPages().size());
-  Object o;
-  EXPECT_EQ(PdfOptimizeOpenA(o, dir.file("out.pdf").c_str(), ""), 0);
+  for (auto encryption :
+       {WriteOptions::Encryption::Aes256, WriteOptions::Encryption::Aes128, WriteOptions::Encryption::Rc4}) {
+    SCOPED_TRACE(static_cast<int>(encryption));
+    TempDir dir;
+    const std::string input = writeEncrypted(dir, encryption);
+    ASSERT_EQ(optimize(input, dir.file("out.pdf"), {}, "openpassword"), "");
+    auto before = load(input, "openpassword");
+    auto after = load(dir.file("out.pdf"), "openpassword");
+    int rBefore = 0, pBefore = 0, rAfter = 0, pAfter = 0;
+    ASSERT_TRUE(before->isEncrypted(rBefore, pBefore));
+    ASSERT_TRUE(after->isEncrypted(rAfter, pAfter));
+    EXPECT_EQ(rAfter, rBefore);
+    EXPECT_EQ(pAfter, pBefore);
+    EXPECT_EQ(checkPdf(dir.file("out.pdf"), "openpassword"), "");
+    EXPECT_EQ(after->getAllPages().size(), before->getAllPages().size());
+    Object o;
+    EXPECT_EQ(PdfOptimizeOpenA(o, dir.file("out.pdf").c_str(), ""), 0);
+  }
 }
 
 TEST(Save, UnencryptedStaysUnencrypted) {
@@ -791,8 +816,8 @@ TEST(Extraction, NamesFormatsAndNoOverwriting) {
 }
 
 TEST(Extraction, Jbig2DecodedAndJpeg2000AsStored) {
-  std::string input = corpusFile("pdfjs-issue3371.pdf");
-  if (input.empty()) GTEST_SKIP() << "corpus not present";
+  const std::string input = corpusFile("pdfjs-issue3371.pdf");
+  if (input.empty()) GTEST_SKIP() << corpusMissing("pdfjs-issue3371.pdf");
   TempDir dir;
   fs::path previous = fs::current_path();
   fs::current_path(dir.path());

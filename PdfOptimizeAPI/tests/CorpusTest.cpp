@@ -1,8 +1,13 @@
 // Every corpus file through the library with the default profile and with everything stripped
 // that may be: each output passes the qpdf command's check, keeps its pages, boxes, rotation,
 // labels, outlines, links and fields (those not stripped), and is no larger than its input.
-#include "PdfBuilder.h"
 #include "PdfOptimizeAPI.h"
+
+#include <Corpus.h>
+#include <Files.h>
+#include <PdfBuilder.h>
+#include <Programs.h>
+#include <TempDir.h>
 
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
@@ -21,6 +26,8 @@
 
 namespace pdfopt::test {
 namespace {
+
+using namespace testsupport;
 
 namespace fs = std::filesystem;
 
@@ -143,8 +150,8 @@ void PrintTo(const Configuration& configuration, std::ostream* out) {
 class CorpusFiles : public testing::TestWithParam<Configuration> {};
 
 TEST_P(CorpusFiles, GiveCheckedFilesThatKeepTheirStructureAndAreNoLarger) {
-  std::string corpus = corpusDir();
-  if (corpus.empty()) GTEST_SKIP() << "corpus not present";
+  const std::string corpus = corpusFolder();
+  if (corpus.empty()) GTEST_SKIP() << corpusMissing("*.pdf");
   const Configuration& configuration = GetParam();
   bool linksGo = configuration.strip & 256;
   bool fieldsGo = configuration.strip & 128;
@@ -166,7 +173,7 @@ TEST_P(CorpusFiles, GiveCheckedFilesThatKeepTheirStructureAndAreNoLarger) {
       PdfOptimizeDestroyObject(o);
       ASSERT_EQ(error, "");
     }
-    EXPECT_EQ(qpdfCheckCommand(output, password), "");
+    EXPECT_EQ(qpdfCheckReport(output, password), "");
     EXPECT_LE(fileSize(output), fileSize(input));
 
     DocumentFacts before = factsOf(input, password), after = factsOf(output, password);

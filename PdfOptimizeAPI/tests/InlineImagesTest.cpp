@@ -1,7 +1,12 @@
 // Large inline images moved out of the content for the image pipeline; everything else as it was.
 #include "InlineImages.h"
-#include "PdfBuilder.h"
 #include "PdfOptimizeAPI.h"
+
+#include <Corpus.h>
+#include <Files.h>
+#include <PdfBuilder.h>
+#include <Programs.h>
+#include <TempDir.h>
 
 #include <gtest/gtest.h>
 #include <qpdf/Pl_String.hh>
@@ -13,8 +18,8 @@
 namespace pdfopt {
 namespace {
 
-using test::PdfBuilder;
-using test::TempDir;
+using testsupport::PdfBuilder;
+using testsupport::TempDir;
 
 // A gray gradient as inline image data, side x side pixels, drawn over one inch.
 std::string inlineGradient(int side) {
@@ -121,8 +126,8 @@ TEST(InlineImages, ALargeInlineImageIsDownsampledLikeAnXObject) {
   ASSERT_TRUE(PdfOptimizeSaveAsA(o, dir.file("out.pdf").c_str(), "", "", -2));
   PdfOptimizeClose(o);
   PdfOptimizeDestroyObject(o);
-  EXPECT_EQ(test::qpdfCheckCommand(dir.file("out.pdf")), "");
-  EXPECT_LT(test::fileSize(dir.file("out.pdf")), test::fileSize(dir.file("in.pdf")) / 4);
+  EXPECT_EQ(testsupport::qpdfCheckReport(dir.file("out.pdf")), "");
+  EXPECT_LT(testsupport::fileSize(dir.file("out.pdf")), testsupport::fileSize(dir.file("in.pdf")) / 4);
   QPDF out;
   out.processFile(dir.file("out.pdf").c_str());
   QPDFPageObjectHelper page = QPDFPageDocumentHelper(out).getAllPages().at(0);

@@ -1,9 +1,14 @@
 // Damaged streams: content and JPEG images that do not decode to their end come out as sound
 // streams that qpdf checks clean and that poppler draws as it drew the damaged ones.
-#include "PdfBuilder.h"
 #include "PdfOptimizeAPI.h"
 #include "StreamRepair.h"
 #include "codecs/FlateStreams.h"
+
+#include <Corpus.h>
+#include <Files.h>
+#include <PdfBuilder.h>
+#include <Programs.h>
+#include <TempDir.h>
 
 #include <qpdf/Pl_DCT.hh>
 #include <qpdf/Pl_String.hh>
@@ -32,6 +37,8 @@ extern "C" __attribute__((used, visibility("default"))) const char* __lsan_defau
 
 namespace pdfopt::test {
 namespace {
+
+using namespace testsupport;
 
 using B = PdfBuilder;
 
@@ -176,7 +183,7 @@ TEST(RepairContent, TheReadablePartIsKeptUpToItsLastCompleteOperation) {
     auto repaired = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().getKey("/Contents");
     EXPECT_EQ(streamData(repaired), c.kept);
     saveDocument(pdf, dir.file("out.pdf"));
-    EXPECT_EQ(qpdfCheckCommand(dir.file("out.pdf")), "");
+    EXPECT_EQ(qpdfCheckReport(dir.file("out.pdf")), "");
     if (c.sameDrawing) {
       EXPECT_EQ(renderPages(dir.file("out.pdf")), renderPages(dir.file("in.pdf")));
     }
@@ -193,14 +200,14 @@ TEST(RepairContent, AStringCutShortDoesNotSwallowTheNextStreamOfThePage) {
   auto second = b.stream("<< >>", "0 0 1 rg 200 200 50 50 re f");
   page.replaceKey("/Contents", QPDFObjectHandle::newArray({damaged, second}));
   b.save(dir.file("in.pdf"));
-  ASSERT_NE(qpdfCheckCommand(dir.file("in.pdf")), "");
+  ASSERT_NE(qpdfCheckReport(dir.file("in.pdf")), "");
 
   PdfOptimizeObject* o = PdfOptimizeCreateObject();
   ASSERT_NE(PdfOptimizeOpenA(o, dir.file("in.pdf").c_str(), ""), 0);
   ASSERT_NE(PdfOptimizeSaveAsA(o, dir.file("out.pdf").c_str(), "", "", -2), 0)
       << PdfOptimizeGetErrorMessageA(o);
   PdfOptimizeDestroyObject(o);
-  EXPECT_EQ(qpdfCheckCommand(dir.file("out.pdf")), "");
+  EXPECT_EQ(qpdfCheckReport(dir.file("out.pdf")), "");
   QPDF out;
   out.processFile(dir.file("out.pdf").c_str());
   std::string content;
@@ -286,7 +293,7 @@ TEST(RepairJpeg, ImagesTheDecoderGivesUpOnBecomeThePixelsAReaderShows) {
     b.addPage("0 1 0 rg 0 0 612 792 re f q 288 0 0 192 100 300 cm /Im Do Q",
               "<< /XObject << /Im " + B::ref(image) + " >> >>");
     b.save(dir.file("in.pdf"));
-    EXPECT_EQ(qpdfCheckCommand(dir.file("in.pdf")).empty(), !c.repaired);
+    EXPECT_EQ(qpdfCheckReport(dir.file("in.pdf")).empty(), !c.repaired);
 
     QPDF pdf;
     pdf.setSuppressWarnings(true);
@@ -311,7 +318,7 @@ TEST(RepairJpeg, ImagesTheDecoderGivesUpOnBecomeThePixelsAReaderShows) {
       EXPECT_EQ(rawBytes(repaired), data);
     }
     saveDocument(pdf, dir.file("out.pdf"));
-    EXPECT_EQ(qpdfCheckCommand(dir.file("out.pdf")), "");
+    EXPECT_EQ(qpdfCheckReport(dir.file("out.pdf")), "");
     EXPECT_EQ(renderPages(dir.file("out.pdf")), renderPages(dir.file("in.pdf")));
   }
 }

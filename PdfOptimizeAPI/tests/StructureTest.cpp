@@ -1,9 +1,14 @@
 // The structure passes: unused resources, identical objects, Flate recompression.
 #include "ObjectMerging.h"
-#include "PdfBuilder.h"
 #include "ResourcePruning.h"
 #include "StreamRecompression.h"
 #include "content/ContentNames.h"
+
+#include <Corpus.h>
+#include <Files.h>
+#include <PdfBuilder.h>
+#include <Programs.h>
+#include <TempDir.h>
 
 #include <qpdf/Pl_Discard.hh>
 #include <qpdf/Pl_QPDFTokenizer.hh>
@@ -15,6 +20,8 @@
 
 namespace pdfopt::test {
 namespace {
+
+using namespace testsupport;
 
 using B = PdfBuilder;
 

@@ -1,12 +1,14 @@
-// Building fixture PDFs with qpdf and reading back what the engine wrote.
+// Fixture PDFs described for the engine's tests (built by testsupport), and what the engine wrote
+// read back.
 #include "TestPdf.h"
+
+#include <PdfBuilder.h>
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <QFile>
 
@@ -50,34 +52,19 @@ PdfFacts factsOf(QPDF& pdf) {
 
 bool writeFixturePdf(const QString& path, const QList<FixturePage>& pages, const FixtureOptions& options) {
   try {
-    QPDF pdf;
-    pdf.emptyPDF();
+    testsupport::PdfBuilder builder;
     for (const FixturePage& p : pages) {
-      const std::string content = std::string(p.rgb.constData()) + " rg\n0 0 " +
-                                  real(p.size.width()).unparse() + " " + real(p.size.height()).unparse() +
-                                  " re f\n";
-      QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
-      page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-      QPDFObjectHandle box = QPDFObjectHandle::newArray();
-      box.appendItem(QPDFObjectHandle::newInteger(0));
-      box.appendItem(QPDFObjectHandle::newInteger(0));
-      box.appendItem(real(p.size.width()));
-      box.appendItem(real(p.size.height()));
-      page.replaceKey("/MediaBox", box);
-      page.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
-      page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
+      const std::string width = real(p.size.width()).unparse(), height = real(p.size.height()).unparse();
+      const std::string content =
+          std::string(p.rgb.constData()) + " rg\n0 0 " + width + " " + height + " re f\n";
+      QPDFObjectHandle page = testsupport::addPage(builder.pdf(), content, QPDFObjectHandle::newDictionary(),
+                                                   "[0 0 " + width + " " + height + "]");
       if (p.rotate != 0) page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(p.rotate));
-      QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
     }
-    // The writer keeps these pointers until it is done.
-    const QByteArray name = QFile::encodeName(path);
-    const std::string user = options.userPassword.toStdString();
-    const std::string owner = user + "-owner";
-    QPDFWriter writer(pdf, name.constData());
-    if (!user.empty())
-      writer.setR6EncryptionParameters(user.c_str(), owner.c_str(), true, true, true, true, true, true,
-                                       qpdf_r3p_full, true);
-    writer.write();
+    testsupport::WriteOptions write;
+    write.userPassword = options.userPassword.toStdString();
+    if (!write.userPassword.empty()) write.ownerPassword = write.userPassword + "-owner";
+    builder.save(QFile::encodeName(path).toStdString(), write);
     return true;
   } catch (const std::exception&) {
     return false;

@@ -1,12 +1,12 @@
 // Fixtures shared by the pdvx tests.
 #include "TestFiles.h"
 
+#include <PdfBuilder.h>
 #include <TestEnvironment.h>
 #include <platform/PropertyList.h>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <QDir>
 #include <QFile>
@@ -20,27 +20,21 @@ namespace pdvxtest {
 
 bool writeTextPdf(const QString& path, int pages) {
   try {
-    QPDF pdf;
-    pdf.emptyPDF();
-    QPDFPageDocumentHelper pageHelper(pdf);
+    testsupport::PdfBuilder builder;
     for (int p = 0; p < pages; ++p) {
       std::string content = "BT /F1 10 Tf 40 760 Td 12 TL\n";
       for (int line = 0; line < 60; ++line)
         content += "(Page " + std::to_string(p + 1) + " line " + std::to_string(line) +
                    ": the quick brown fox jumps over the lazy dog again and again) '\n";
       content += "ET\n";
-      QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-          "<< /Type /Page /MediaBox [0 0 612 792] /Resources << /Font << /F1 << /Type /Font /Subtype "
-          "/Type1 /BaseFont /Helvetica >> >> >> >>"));
-      page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
-      pageHelper.addPage(QPDFPageObjectHelper(page), false);
+      builder.addPage(content,
+                      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QPDFWriter writer(pdf, QFile::encodeName(path).constData());
-    writer.setStreamDataMode(qpdf_s_uncompress);
-    writer.setObjectStreamMode(qpdf_o_disable);
-    writer.setStaticID(true);
-    writer.write();
+    testsupport::WriteOptions write;
+    write.streams = testsupport::WriteOptions::Streams::Uncompressed;
+    write.objectStreams = false;
+    builder.save(QFile::encodeName(path).toStdString(), write);
     return true;
   } catch (const std::exception&) {
     return false;

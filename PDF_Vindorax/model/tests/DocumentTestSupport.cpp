@@ -18,10 +18,10 @@
 #include <PdfOptimizeRecording.h>
 #endif
 
-#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFWriter.hh>
+
+#include <PdfBuilder.h>
 
 #include <gtest/gtest.h>
 
@@ -46,19 +46,12 @@ namespace doctest {
 namespace {
 
 QByteArray buildPdf(const FixtureOptions& options, size_t padding) {
-  QPDF pdf;
-  pdf.emptyPDF();
-  QPDFObjectHandle font = QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  testsupport::PdfBuilder builder;
+  QPDF& pdf = builder.pdf();
   for (int i = 0; i < options.pages; ++i) {
-    const std::string content = "BT /F1 24 Tf 72 700 Td (Page " + std::to_string(i + 1) + ") Tj ET";
-    QPDFObjectHandle contents = QPDFObjectHandle::newStream(&pdf, content);
-    QPDFObjectHandle page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>");
-    page.replaceKey("/Contents", contents);
-    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
-    QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
-    fonts.replaceKey("/F1", font);
-    resources.replaceKey("/Font", fonts);
-    page.replaceKey("/Resources", resources);
+    QPDFObjectHandle page =
+        builder.addPage("BT /F1 24 Tf 72 700 Td (Page " + std::to_string(i + 1) + ") Tj ET",
+                        "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
     const int annotations =
         i < static_cast<int>(options.annotationsPerPage.size()) ? options.annotationsPerPage[i] : 0;
     if (annotations > 0) {
@@ -69,7 +62,6 @@ QByteArray buildPdf(const FixtureOptions& options, size_t padding) {
                                     " 600 " + std::to_string(92 + 30 * a) + " 620] /Contents (note) >>")));
       page.replaceKey("/Annots", array);
     }
-    pdf.addPage(pdf.makeIndirectObject(page), false);
   }
   QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
   for (const auto& [key, value] : options.info)
@@ -81,32 +73,23 @@ QByteArray buildPdf(const FixtureOptions& options, size_t padding) {
     info.replaceKey("/Keywords", list);
   }
   pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(info));
-  if (padding > 0) {
-    QPDFObjectHandle filler = QPDFObjectHandle::newStream(&pdf, std::string(padding, 'x'));
-    pdf.getRoot().replaceKey("/VindoraxTestPadding", filler);
-  }
+  if (padding > 0) pdf.getRoot().replaceKey("/VindoraxTestPadding", pdf.newStream(std::string(padding, 'x')));
 
-  QPDFWriter writer(pdf);
-  writer.setOutputMemory();
-  writer.setStaticID(true);
-  writer.setStaticAesIV(true);
-  writer.setCompressStreams(false);
-  writer.setStreamDataMode(qpdf_s_uncompress);
+  testsupport::WriteOptions write;
+  write.streams = testsupport::WriteOptions::Streams::Uncompressed;
   switch (options.protection) {
     case Protection::none:
       break;
     case Protection::ownerRestrictsPrinting:
-      writer.setR6EncryptionParameters("", "owner", true, true, true, true, true, true, qpdf_r3p_none, true);
+      write.ownerPassword = "owner";
+      write.allowPrinting = false;
       break;
     case Protection::userPassword:
-      writer.setR6EncryptionParameters("secret", "owner", true, true, true, true, true, true, qpdf_r3p_full,
-                                       true);
+      write.userPassword = "secret";
+      write.ownerPassword = "owner";
       break;
   }
-  writer.write();
-  std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-  return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
-                    static_cast<qsizetype>(buffer->getSize()));
+  return QByteArray::fromStdString(builder.saveToMemory(write));
 }
 
 QString stateName(const model::CompressedPDFFile* variant) {

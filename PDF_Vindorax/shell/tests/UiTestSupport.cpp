@@ -9,10 +9,13 @@
 #include <engine/PDFCompressor.h>
 #include <model/documents/PDFFile.h>
 
+#include <PdfBuilder.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <QThreadPool>
 #include <QWidget>
@@ -20,30 +23,17 @@
 namespace uitest {
 
 bool writeSimplePdf(const QString& path, int padding) {
-  QByteArray content = "BT /F1 24 Tf 72 720 Td (Hello) Tj ET\n";
-  while (content.size() < padding) content += "0 0 m 100 100 l S\n";
-  QList<QByteArray> objects{
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
-      ">> >> >>",
-      "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream",
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-  };
-  QByteArray pdf = "%PDF-1.4\n";
-  QList<qint64> offsets;
-  for (qsizetype i = 0; i < objects.size(); ++i) {
-    offsets << pdf.size();
-    pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const qint64 xref = pdf.size();
-  pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (qint64 offset : offsets) pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-  pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         QByteArray::number(xref) + "\n%%EOF\n";
+  std::string content = "BT /F1 24 Tf 72 720 Td (Hello) Tj ET\n";
+  while (static_cast<int>(content.size()) < padding) content += "0 0 m 100 100 l S\n";
+  testsupport::PdfBuilder builder;
+  builder.addPage(content, "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
   QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
+  try {
+    builder.save(QFile::encodeName(path).toStdString());
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 void ScriptedPrompter::alert(QWidget*, const shell::AlertSpec& spec, std::function<void(int, bool)> reply) {

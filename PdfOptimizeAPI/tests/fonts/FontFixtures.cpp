@@ -5,30 +5,20 @@
 #include "content/ContentResources.h"
 #include "fonts/FontUsage.h"
 
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
+#include <Programs.h>
 
 #include <hb.h>
 
-#include <array>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace fonttest {
 
 namespace {
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
-  if (pclose(pipe) != 0) out = "FAILED: " + out;
-  return out;
+// What the program printed; "FAILED: " first when it did not succeed.
+std::string run(const std::vector<std::string>& arguments) {
+  testsupport::ProgramRun r = testsupport::runProgram(arguments);
+  return r.status == 0 ? r.output : "FAILED: " + r.output;
 }
 
 struct Face {
@@ -68,37 +58,12 @@ const char* kWinAnsiLatin =
 
 }  // namespace
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::string tempDir() {
-  char pattern[] = "/tmp/fonts-test-XXXXXX";
-  const char* dir = mkdtemp(pattern);
-  return dir ? dir : "/tmp";
-}
-
-Fixture::Fixture() : m_pdf(std::make_unique<QPDF>()), m_dir(tempDir()) {
-  m_pdf->emptyPDF();
-}
-
 QPDFObjectHandle Fixture::stream(const std::string& data, const std::string& dict) {
-  QPDFObjectHandle s = QPDFObjectHandle::newStream(m_pdf.get(), data);
-  QPDFObjectHandle d = QPDFObjectHandle::parse(dict);
-  for (auto& [key, value] : d.ditems()) s.getDict().replaceKey(key, value);
-  return s;
+  return m_builder.stream(dict, data);
 }
 
 QPDFObjectHandle Fixture::addPage(const std::string& content, QPDFObjectHandle resources) {
-  QPDFObjectHandle page =
-      m_pdf->makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 400 200] >>"));
-  page.replaceKey("/Contents", stream(content));
-  page.replaceKey("/Resources", resources);
-  QPDFPageDocumentHelper(*m_pdf).addPage(QPDFPageObjectHelper(page), false);
-  return page;
+  return testsupport::addPage(pdf(), content, resources, "[0 0 400 200]");
 }
 
 QPDFObjectHandle Fixture::simpleFont(const std::string& fontPath, Program program,
@@ -120,12 +85,12 @@ QPDFObjectHandle Fixture::simpleFont(const std::string& fontPath, Program progra
     file = stream(face.table("CFF "), "<< /Subtype /Type1C >>");
     key = "/FontFile3";
   }
-  QPDFObjectHandle descriptor = m_pdf->makeIndirectObject(QPDFObjectHandle::parse(
+  QPDFObjectHandle descriptor = pdf().makeIndirectObject(QPDFObjectHandle::parse(
       "<< /Type /FontDescriptor /FontName /" + baseFont +
       " /Flags 32 /FontBBox [-200 -250 1300 950] /ItalicAngle 0 /Ascent 900 /Descent -250"
       " /CapHeight 700 /StemV 80 >>"));
   descriptor.replaceKey(key, file);
-  QPDFObjectHandle font = m_pdf->makeIndirectObject(QPDFObjectHandle::parse(
+  QPDFObjectHandle font = pdf().makeIndirectObject(QPDFObjectHandle::parse(
       "<< /Type /Font /Subtype " + std::string(program == Program::TrueType ? "/TrueType" : "/Type1") +
       " /BaseFont /" + baseFont + " /FirstChar 32 /LastChar 126 /Widths " + widths +
       " /Encoding /WinAnsiEncoding >>"));
@@ -139,12 +104,12 @@ QPDFObjectHandle Fixture::simpleFont(const std::string& fontPath, Program progra
 QPDFObjectHandle Fixture::identityFont(const std::string& fontPath, const std::string& baseFont) {
   const std::string bytes = readFile(fontPath);
   QPDFObjectHandle file = stream(bytes, "<< /Length1 " + std::to_string(bytes.size()) + " >>");
-  QPDFObjectHandle descriptor = m_pdf->makeIndirectObject(QPDFObjectHandle::parse(
+  QPDFObjectHandle descriptor = pdf().makeIndirectObject(QPDFObjectHandle::parse(
       "<< /Type /FontDescriptor /FontName /" + baseFont +
       " /Flags 32 /FontBBox [-1000 -400 2000 1200] /ItalicAngle 0 /Ascent 900 /Descent -250"
       " /CapHeight 700 /StemV 80 >>"));
   descriptor.replaceKey("/FontFile2", file);
-  QPDFObjectHandle cidFont = m_pdf->makeIndirectObject(
+  QPDFObjectHandle cidFont = pdf().makeIndirectObject(
       QPDFObjectHandle::parse("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + baseFont +
                               " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
                               " /CIDToGIDMap /Identity /DW 600 >>"));
@@ -170,7 +135,7 @@ QPDFObjectHandle Fixture::identityFont(const std::string& fontPath, const std::s
   }
   if (count) cmap += std::to_string(count) + " beginbfchar\n" + entries + "endbfchar\n";
   cmap += "endcmap CMapName currentdict /CMap defineresource pop end end\n";
-  QPDFObjectHandle font = m_pdf->makeIndirectObject(QPDFObjectHandle::parse(
+  QPDFObjectHandle font = pdf().makeIndirectObject(QPDFObjectHandle::parse(
       "<< /Type /Font /Subtype /Type0 /BaseFont /" + baseFont + " /Encoding /Identity-H >>"));
   font.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray({cidFont}));
   font.replaceKey("/ToUnicode", stream(cmap));
@@ -189,24 +154,22 @@ std::string Fixture::glyphString(const std::string& fontPath, const std::string&
 }
 
 std::string Fixture::save(const std::string& name) {
-  const std::string path = m_dir + "/" + name;
-  QPDFWriter w(*m_pdf, path.c_str());
-  w.setStaticID(true);
-  w.write();
+  const std::string path = m_dir.path(name);
+  testsupport::writePdf(pdf(), path);
   return path;
 }
 
 bool qpdfCheckPasses(const std::string& path) {
-  return run("qpdf --check '" + path + "' >/dev/null 2>&1 && echo ok").find("ok") == 0;
+  return testsupport::qpdfCheckReport(path).empty();
 }
 
 std::string extractText(const std::string& path) {
-  return run("pdftotext -q '" + path + "' -");
+  return run({"pdftotext", "-q", path, "-"});
 }
 
 std::string renderPage(const std::string& path, int page, int dpi) {
   const std::string p = std::to_string(page);
-  return run("pdftoppm -q -gray -r " + std::to_string(dpi) + " -f " + p + " -l " + p + " '" + path + "'");
+  return run({"pdftoppm", "-q", "-gray", "-r", std::to_string(dpi), "-f", p, "-l", p, path});
 }
 
 std::string programBytes(QPDFObjectHandle font) {

@@ -1,6 +1,9 @@
 // Cropping images to what their drawings show: which documents qualify, and that the page looks
 // exactly as before.
-#include "TestPdf.h"
+#include "TestImages.h"
+
+#include <PdfBuilder.h>
+#include <TempDir.h>
 #include "content/ImageUses.h"
 #include "images/ImageAnalysis.h"
 #include "images/ImageClipping.h"
@@ -69,7 +72,7 @@ Options cropOnly() {
 class ImageClippingTest : public testing::Test {
  protected:
   void SetUp() override {
-    testpdf::startDocument(pdf, 400, 300);
+    testsupport::startDocument(pdf, 400, 300);
     page = pdf.getAllPages().at(0);
   }
 
@@ -78,8 +81,8 @@ class ImageClippingTest : public testing::Test {
   // its encoding, and finer than the renderings, which all reduce it.
   QPDFObjectHandle addScreenshot() {
     PixelImage shot = testpdf::screenshot(1600, 1200, 6);
-    return testpdf::addImage(pdf, 1600, 1200, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
-                             testpdf::flate(testpdf::bytes(shot)), "/FlateDecode");
+    return testsupport::addImage(pdf, 1600, 1200, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                                 testpdf::flate(testpdf::bytes(shot)), "/FlateDecode");
   }
 
   void setContent(const std::string& content) {
@@ -93,13 +96,13 @@ class ImageClippingTest : public testing::Test {
   // Runs the pipeline on uses found by the content walk and checks the promises: qpdf finds no
   // fault and the page renders as before.
   ImagePipelineStats optimize(Options options = cropOnly()) {
-    testpdf::write(pdf, dir.path("before.pdf"));
+    testsupport::writePdf(pdf, dir.path("before.pdf"));
     ImageUseMap uses = collectImageUses(pdf);
     ImagePipelineStats stats;
     const auto result = optimizeImagesWithThreads(pdf, options, uses, 2);
     EXPECT_TRUE(result.ok()) << result.error;
     stats = result.value;
-    testpdf::write(pdf, dir.path("after.pdf"));
+    testsupport::writePdf(pdf, dir.path("after.pdf"));
     EXPECT_EQ(testpdf::qpdfCheck(dir.path("after.pdf")), 0);
     for (int dpi : {72, 100, 150}) {
       SCOPED_TRACE(dpi);
@@ -112,7 +115,7 @@ class ImageClippingTest : public testing::Test {
 
   QPDF pdf;
   QPDFObjectHandle page;
-  testpdf::TempDir dir;
+  testsupport::TempDir dir;
 };
 
 TEST_F(ImageClippingTest, ImageClippedToItsLeftHalfKeepsHalfItsPixels) {
@@ -158,12 +161,12 @@ TEST_F(ImageClippingTest, CroppedOnlyWhereEveryDrawingHidesEnough) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QPDF local;
-    testpdf::startDocument(local, 400, 300);
+    testsupport::startDocument(local, 400, 300);
     QPDFObjectHandle localPage = local.getAllPages().at(0);
     PixelImage shot = testpdf::screenshot(400, 300, 6);
     QPDFObjectHandle image =
-        testpdf::addImage(local, 400, 300, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
-                          testpdf::flate(testpdf::bytes(shot)), "/FlateDecode");
+        testsupport::addImage(local, 400, 300, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                              testpdf::flate(testpdf::bytes(shot)), "/FlateDecode");
     localPage.getKey("/Resources").getKey("/XObject").replaceKey("/Im0", image);
     localPage.getKey("/Contents")
         .replaceStreamData(c.content, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
@@ -213,8 +216,8 @@ TEST_F(ImageClippingTest, LargeImageIsCutWhileItIsReadAndDownsampled) {
   // Too large to be decoded whole: cut and resampled row by row.
   PixelImage photo = testpdf::photo(2600, 2200, 3);
   QPDFObjectHandle image =
-      testpdf::addImage(pdf, 2600, 2200, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
-                        testpdf::flate(testpdf::bytes(photo)), "/FlateDecode");
+      testsupport::addImage(pdf, 2600, 2200, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                            testpdf::flate(testpdf::bytes(photo)), "/FlateDecode");
   addXObject("/Im0", image);
   setContent("q 0 0 100 300 re W n 400 0 0 300 0 0 cm /Im0 Do Q\n");  // the left quarter
   Options options;                                                    // 468 ppi brought down to 150
@@ -233,8 +236,8 @@ TEST_F(ImageClippingTest, SoftMaskIsCroppedWithItsImage) {
   gray.height = 150;
   for (size_t i = 0; i < alpha.samples.size(); i += 3) gray.samples.push_back(alpha.samples[i]);
   QPDFObjectHandle mask =
-      testpdf::addImage(pdf, 200, 150, "<< /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
-                        testpdf::flate(testpdf::bytes(gray)), "/FlateDecode");
+      testsupport::addImage(pdf, 200, 150, "<< /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+                            testpdf::flate(testpdf::bytes(gray)), "/FlateDecode");
   QPDFObjectHandle image = addScreenshot();
   image.getDict().replaceKey("/SMask", mask);
   addXObject("/Im0", image);
@@ -250,11 +253,11 @@ TEST_F(ImageClippingTest, SoftMaskIsCroppedWithItsImage) {
 TEST_F(ImageClippingTest, JpegIsCutOnWholeBlocks) {
   PixelImage photo = testpdf::photo(400, 300, 3);
   QPDFObjectHandle image =
-      testpdf::addImage(pdf, 400, 300, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
-                        encodeJpegImage(photo, 80)->data, "/DCTDecode");
+      testsupport::addImage(pdf, 400, 300, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                            encodeJpegImage(photo, 80)->data, "/DCTDecode");
   addXObject("/Im0", image);
   setContent("q 0 0 130 300 re W n 400 0 0 300 0 0 cm /Im0 Do Q\n");
-  testpdf::write(pdf, dir.path("before.pdf"));
+  testsupport::writePdf(pdf, dir.path("before.pdf"));
   ImageUseMap uses = collectImageUses(pdf);
   ClipPlan plan = planImageClipping(pdf, uses);
   ASSERT_EQ(plan.boxes.count(image.getObjGen()), 1u);
@@ -270,7 +273,7 @@ TEST_F(ImageClippingTest, JpegIsCutOnWholeBlocks) {
   stats = result.value;
   EXPECT_EQ(stats.imagesCropped, 1);
   EXPECT_EQ(intKey(image, "/Width"), box.x1);
-  testpdf::write(pdf, dir.path("after.pdf"));
+  testsupport::writePdf(pdf, dir.path("after.pdf"));
   EXPECT_EQ(testpdf::qpdfCheck(dir.path("after.pdf")), 0);
   EXPECT_GE(
       lumaSsim(testpdf::render(dir.path("before.pdf"), 100), testpdf::render(dir.path("after.pdf"), 100)),
@@ -309,7 +312,7 @@ TEST_F(ImageClippingTest, ImagesTheRewriteCannotReachStayWhole) {
          QPDFObjectHandle form = pdf.newStream(std::string("q 400 0 0 300 0 0 cm /Im0 Do Q"));
          form.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
          form.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 200 300]"));
-         QPDFObjectHandle other = testpdf::addImage(
+         QPDFObjectHandle other = testsupport::addImage(
              pdf, 4, 4, "<< /ColorSpace /DeviceGray /BitsPerComponent 8 >>", std::string(16, '\x80'));
          QPDFObjectHandle outer = pdf.newStream(std::string("/Fm0 Do"));
          outer.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
@@ -326,10 +329,10 @@ TEST_F(ImageClippingTest, ImagesTheRewriteCannotReachStayWhole) {
        }},
       {"its soft mask serves another image too",
        [](QPDF& pdf, QPDFObjectHandle page, QPDFObjectHandle image) {
-         QPDFObjectHandle mask = testpdf::addImage(
+         QPDFObjectHandle mask = testsupport::addImage(
              pdf, 4, 4, "<< /ColorSpace /DeviceGray /BitsPerComponent 8 >>", std::string(16, '\xff'));
          image.getDict().replaceKey("/SMask", mask);
-         QPDFObjectHandle other = testpdf::addImage(
+         QPDFObjectHandle other = testsupport::addImage(
              pdf, 4, 4, "<< /ColorSpace /DeviceGray /BitsPerComponent 8 >>", std::string(16, '\x80'));
          other.getDict().replaceKey("/SMask", mask);
          page.getKey("/Resources").getKey("/XObject").replaceKey("/Im1", other);
@@ -342,12 +345,12 @@ TEST_F(ImageClippingTest, ImagesTheRewriteCannotReachStayWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QPDF local;
-    testpdf::startDocument(local, 400, 300);
+    testsupport::startDocument(local, 400, 300);
     QPDFObjectHandle localPage = local.getAllPages().at(0);
     PixelImage shot = testpdf::screenshot(400, 300, 6);
     QPDFObjectHandle image =
-        testpdf::addImage(local, 400, 300, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
-                          testpdf::flate(testpdf::bytes(shot)), "/FlateDecode");
+        testsupport::addImage(local, 400, 300, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                              testpdf::flate(testpdf::bytes(shot)), "/FlateDecode");
     localPage.getKey("/Resources").getKey("/XObject").replaceKey("/Im0", image);
     localPage.getKey("/Contents")
         .replaceStreamData("q 0 0 200 300 re W n 400 0 0 300 0 0 cm /Im0 Do Q", QPDFObjectHandle::newNull(),

@@ -1,20 +1,19 @@
-// Test fixtures: synthetic images, PDFs written with qpdf, rendering through pdftoppm.
-#include "TestPdf.h"
+// Test fixtures: synthetic images, and rendering through pdftoppm.
+#include "TestImages.h"
+
+#include <PdfBuilder.h>
+#include <Programs.h>
+#include <TempDir.h>
 
 #include <zlib.h>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
-#include <sys/wait.h>
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace testpdf {
 
@@ -31,15 +30,6 @@ PixelImage blank(int width, int height, int components) {
   image.model = components == 1 ? PixelModel::Gray : (components == 3 ? PixelModel::Rgb : PixelModel::Cmyk);
   image.samples.assign(static_cast<size_t>(width) * height * components, 0);
   return image;
-}
-
-std::string shellQuoted(const std::string& s) {
-  return "'" + s + "'";
-}
-
-int runCommand(const std::string& command) {
-  int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
@@ -88,10 +78,10 @@ PixelImage screenshot(int width, int height, int colors) {
 
 PixelImage scan(int width, int height) {
   // Text rendered without anti-aliasing at 300 dpi looks like a page through a bilevel scanner.
-  TempDir dir;
+  testsupport::TempDir dir;
   QPDF pdf;
   const double pageWidth = width * 72.0 / 300, pageHeight = height * 72.0 / 300;
-  startDocument(pdf, pageWidth, pageHeight);
+  testsupport::startDocument(pdf, pageWidth, pageHeight);
   QPDFObjectHandle page = pdf.getAllPages().at(0);
   page.getKey("/Resources")
       .replaceKey("/Font", QPDFObjectHandle::parse(
@@ -110,10 +100,9 @@ PixelImage scan(int width, int height) {
   text << "ET\n";
   page.getKey("/Contents")
       .replaceStreamData(text.str(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-  write(pdf, dir.path("text.pdf"));
-  std::string base = dir.path("text");
-  runCommand("pdftoppm -mono -r 300 -singlefile " + shellQuoted(dir.path("text.pdf")) + " " +
-             shellQuoted(base) + " 2>/dev/null");
+  testsupport::writePdf(pdf, dir.path("text.pdf"));
+  const std::string base = dir.path("text");
+  testsupport::runProgram({"pdftoppm", "-mono", "-r", "300", "-singlefile", dir.path("text.pdf"), base});
   std::ifstream in(base + ".pbm", std::ios::binary);
   std::string magic;
   int w = 0, h = 0;
@@ -144,56 +133,6 @@ PixelImage scan(int width, int height) {
   return image;
 }
 
-TempDir::TempDir() {
-  char pattern[] = "/tmp/images-test-XXXXXX";
-  if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-  m_path = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(m_path, ignored);
-}
-
-void startDocument(QPDF& pdf, double pageWidth, double pageHeight) {
-  pdf.emptyPDF();
-  std::ostringstream page;
-  page << "<< /Type /Page /MediaBox [0 0 " << pageWidth << " " << pageHeight
-       << "] /Resources << /XObject << >> >> >>";
-  QPDFObjectHandle pageObject = pdf.makeIndirectObject(QPDFObjectHandle::parse(page.str()));
-  pageObject.replaceKey("/Contents", pdf.newStream(std::string()));
-  QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pageObject), false);
-}
-
-QPDFObjectHandle addImage(QPDF& pdf, int width, int height, const std::string& dictionary,
-                          const std::string& data, const std::string& filter) {
-  QPDFObjectHandle image = pdf.newStream(data);
-  QPDFObjectHandle dict = image.getDict();
-  QPDFObjectHandle extra = QPDFObjectHandle::parse(dictionary.empty() ? "<< >>" : dictionary);
-  for (const auto& key : extra.getKeys()) dict.replaceKey(key, extra.getKey(key));
-  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-  dict.replaceKey("/Width", QPDFObjectHandle::newInteger(width));
-  dict.replaceKey("/Height", QPDFObjectHandle::newInteger(height));
-  if (!filter.empty()) dict.replaceKey("/Filter", QPDFObjectHandle::newName(filter));
-  return image;
-}
-
-void drawImage(QPDF& pdf, QPDFObjectHandle image, double x, double y, double width, double height) {
-  QPDFObjectHandle page = pdf.getAllPages().at(0);
-  QPDFObjectHandle xobjects = page.getKey("/Resources").getKey("/XObject");
-  std::string name = "/Im" + std::to_string(xobjects.getKeys().size());
-  xobjects.replaceKey(name, image);
-  QPDFObjectHandle contents = page.getKey("/Contents");
-  std::string old = contents.getStreamData()->getSize()
-                        ? std::string(reinterpret_cast<const char*>(contents.getStreamData()->getBuffer()),
-                                      contents.getStreamData()->getSize())
-                        : std::string();
-  std::ostringstream s;
-  s << old << "q " << width << " 0 0 " << height << " " << x << " " << y << " cm " << name << " Do Q\n";
-  contents.replaceStreamData(s.str(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-}
-
 void addUse(pdfopt::ImageUseMap& uses, QPDFObjectHandle image, double drawnWidth, double drawnHeight,
             QPDFObjectHandle softMaskOf) {
   pdfopt::ImageUse use;
@@ -215,22 +154,18 @@ void addUse(pdfopt::ImageUseMap& uses, QPDFObjectHandle image, double drawnWidth
   uses[use.image] = use;
 }
 
-void write(QPDF& pdf, const std::string& path) {
-  QPDFWriter writer(pdf, path.c_str());
-  writer.setStaticID(true);
-  writer.write();
-}
-
 int qpdfCheck(const std::string& path) {
-  return runCommand("qpdf --check " + shellQuoted(path) + " >/dev/null 2>&1");
+  return testsupport::runProgram({"qpdf", "--check", path}).status;
 }
 
 PixelImage render(const std::string& path, int dpi, const std::string& password) {
-  std::string base = path + "-render";
-  std::string command = "pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 -singlefile " +
-                        (password.empty() ? std::string() : "-upw " + shellQuoted(password) + " ") +
-                        shellQuoted(path) + " " + shellQuoted(base) + " 2>/dev/null";
-  if (runCommand(command) != 0) return {};
+  testsupport::TempDir dir;
+  const std::string base = dir.path("page");
+  std::vector<std::string> arguments = {"pdftoppm", "-r", std::to_string(dpi), "-f", "1",
+                                        "-l",       "1",  "-singlefile"};
+  if (!password.empty()) arguments.insert(arguments.end(), {"-upw", password});
+  arguments.insert(arguments.end(), {path, base});
+  if (testsupport::runProgram(arguments).status != 0) return {};
   std::ifstream in(base + ".ppm", std::ios::binary);
   std::string magic;
   int width = 0, height = 0, maxValue = 0;

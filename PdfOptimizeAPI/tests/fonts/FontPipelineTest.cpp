@@ -1,6 +1,8 @@
 // The font steps on fixture documents: smaller output that extracts and renders the same.
 #include "FontFixtures.h"
 
+#include <Corpus.h>
+
 #include "fonts/FontPipeline.h"
 #include "fonts/FontProgram.h"
 #include "fonts/FontUsage.h"
@@ -446,13 +448,14 @@ TEST(FontCff, OpenTypeCffBecomesBareCffThatDrawsTheSame) {
 }
 
 TEST(FontPipeline, CorpusFilesRenderTheSame) {
-  const char* corpus = std::getenv("VINDORAX_CORPUS_DIR");
-  if (!corpus) GTEST_SKIP() << "no corpus";
-  for (const char* name : {"pdfjs-160F-2019.pdf", "pdfjs-tracemonkey.pdf", "ocrmypdf-cmyk.pdf"}) {
+  const char* names[] = {"pdfjs-160F-2019.pdf", "pdfjs-tracemonkey.pdf", "ocrmypdf-cmyk.pdf"};
+  for (const char* name : names)
+    if (testsupport::corpusFile(name).empty()) GTEST_SKIP() << testsupport::corpusMissing(name);
+  testsupport::TempDir dir;
+  for (const char* name : names) {
     SCOPED_TRACE(name);
-    const std::string source = std::string(corpus) + "/" + name;
-    if (!std::filesystem::exists(source)) continue;
-    const std::string input = tempDir() + "/" + name;
+    const std::string source = testsupport::corpusFile(name);
+    const std::string input = dir.path(name);
     std::filesystem::copy_file(source, input);
     pdfopt::Options options;  // subsetting, merging and bare CFF on
     Result r = optimize(input, options);

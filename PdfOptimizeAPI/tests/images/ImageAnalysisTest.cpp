@@ -1,5 +1,5 @@
 // The measurements that choose between lossy and lossless storage.
-#include "TestPdf.h"
+#include "TestImages.h"
 #include "images/ImageAnalysis.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,8 @@
 // The font steps on documents with embedded Type 1 programs: CFF that renders and extracts alike.
 #include "FontFixtures.h"
 
+#include <Programs.h>
+
 #include "fonts/EncodingTables.h"
 #include "fonts/FontPipeline.h"
 #include "fonts/Type1Font.h"
@@ -230,11 +232,12 @@ void expectRendersAlike(const std::string& before, const std::string& after, int
 
 // Every page of both files, rendered once per file.
 void expectAllPagesAlike(const std::string& before, const std::string& after, int dpi) {
-  const std::string dir = tempDir();
+  testsupport::TempDir pagesDir;
+  const std::string dir = pagesDir.path();
   for (const auto& [file, root] : {std::pair{before, "/a"}, std::pair{after, "/b"}}) {
-    const std::string command =
-        "pdftoppm -q -gray -r " + std::to_string(dpi) + " '" + file + "' '" + dir + root + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const testsupport::ProgramRun run =
+        testsupport::runProgram({"pdftoppm", "-q", "-gray", "-r", std::to_string(dpi), file, dir + root});
+    ASSERT_EQ(run.status, 0) << file << ": " << run.output;
   }
   std::vector<std::string> pages;
   for (const auto& e : std::filesystem::directory_iterator(dir))
@@ -391,11 +394,12 @@ TEST(Type1Conversion, TexDocumentsKeepEveryPage) {
                              "/usr/share/doc/texlive-doc/latex/mathpazo/pazotest.pdf",
                              "/usr/share/doc/texlive-doc/fonts/amsfonts/amsfndoc.pdf"};
   int found = 0;
+  testsupport::TempDir dir;
   for (const char* source : documents) {
     if (!std::filesystem::exists(source)) continue;
     ++found;
     SCOPED_TRACE(source);
-    const std::string input = tempDir() + "/" + std::filesystem::path(source).filename().string();
+    const std::string input = dir.path(std::filesystem::path(source).filename().string());
     std::filesystem::copy_file(source, input);
     int programs = 0;
     {

@@ -1,5 +1,5 @@
 // Decisions for single images: which encoder, which space, what is kept.
-#include "TestPdf.h"
+#include "TestImages.h"
 #include "images/ImageAnalysis.h"
 #include "images/ImageCodecs.h"
 #include "images/ImageRecompressor.h"

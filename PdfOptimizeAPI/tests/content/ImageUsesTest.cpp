@@ -1,6 +1,11 @@
 // The effective-resolution walk: how large each image is drawn, over every kind of content.
-#include "PdfBuilder.h"
 #include "content/ImageUses.h"
+
+#include <Corpus.h>
+#include <Files.h>
+#include <PdfBuilder.h>
+#include <Programs.h>
+#include <TempDir.h>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +13,8 @@
 
 namespace pdfopt::test {
 namespace {
+
+using namespace testsupport;
 
 using B = PdfBuilder;
 

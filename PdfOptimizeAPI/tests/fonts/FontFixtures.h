@@ -1,6 +1,10 @@
 // Small PDFs built at test time around system fonts, and ways to look at the results.
 #pragma once
 
+#include <Files.h>
+#include <PdfBuilder.h>
+#include <TempDir.h>
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -13,15 +17,14 @@ namespace fonttest {
 inline const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 inline const char* kNimbusSans = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
 
-std::string readFile(const std::string& path);
-std::string tempDir();
+using testsupport::readFile;
 
 // A one-page document whose page content is `content` with resources `resources` (a
-// dictionary in PDF syntax whose indirect objects are made by the callers below).
+// dictionary in PDF syntax whose indirect objects are made by the callers below), saved into a
+// private folder that goes with the fixture.
 class Fixture {
  public:
-  Fixture();
-  QPDF& pdf() { return *m_pdf; }
+  QPDF& pdf() { return m_builder.pdf(); }
   QPDFObjectHandle addPage(const std::string& content, QPDFObjectHandle resources);
   QPDFObjectHandle stream(const std::string& data, const std::string& dict = "<<>>");
 
@@ -37,13 +40,15 @@ class Fixture {
 
   // Writes the document (deterministic IDs) and returns its path.
   std::string save(const std::string& name);
+  // A path in the fixture's folder.
+  std::string path(const std::string& name) const { return m_dir.path(name); }
 
  private:
-  std::unique_ptr<QPDF> m_pdf;
-  std::string m_dir;
+  testsupport::PdfBuilder m_builder;
+  testsupport::TempDir m_dir;
 };
 
-// Helpers over written files.
+// Helpers over written files (the programs run without a shell).
 bool qpdfCheckPasses(const std::string& path);
 std::string extractText(const std::string& path);
 std::string renderPage(const std::string& path, int page = 1, int dpi = 72);

@@ -1,10 +1,12 @@
-// The decoders on the image streams of real PDF files from the shared corpus; skipped when the
+// The decoders on the image streams of real PDF files from the optional corpus; skipped when the
 // corpus is not there. Flate images are checked against qpdf's own decoding.
 #include "codecs/CcittFax.h"
 #include "codecs/FlatePredicted.h"
 #include "codecs/Jbig2.h"
 #include "codecs/Jpeg2000.h"
 #include "codecs/JpegDecoder.h"
+
+#include <Corpus.h>
 
 #include <gtest/gtest.h>
 #include <qpdf/Buffer.hh>
@@ -90,8 +92,7 @@ void checkImage(QPDFObjectHandle image, Counts& counts) {
 }
 
 TEST(Corpus, DecodesTheImagesOfRealFiles) {
-  const char* dir = std::getenv("VINDORAX_CORPUS_DIR");
-  if (!dir || !std::filesystem::is_directory(dir)) GTEST_SKIP() << "no corpus";
+  if (testsupport::corpusFolder().empty()) GTEST_SKIP() << testsupport::corpusMissing("*.pdf");
   struct File {
     const char* name;
     const char* password;
@@ -102,8 +103,8 @@ TEST(Corpus, DecodesTheImagesOfRealFiles) {
                         {"pdfjs-tracemonkey.pdf", nullptr}};
   Counts counts;
   for (const auto& file : files) {
-    const std::filesystem::path path = std::filesystem::path(dir) / file.name;
-    if (!std::filesystem::exists(path)) continue;
+    const std::string path = testsupport::corpusFile(file.name);
+    if (path.empty()) continue;  // a corpus without this file: the others are checked
     SCOPED_TRACE(file.name);
     QPDF pdf;
     pdf.processFile(path.c_str(), file.password);

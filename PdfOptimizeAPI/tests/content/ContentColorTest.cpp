@@ -1,17 +1,19 @@
 // Content colour conversion: operators rewritten in place, everything else byte for byte.
-#include "FontFixtures.h"
-
 #include "content/ContentColors.h"
 #include "content/ContentData.h"
 #include "content/ContentResources.h"
+
+#include <PdfBuilder.h>
+#include <Programs.h>
+#include <TempDir.h>
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
-using namespace fonttest;
 using pdfopt::ColorConversion;
+using testsupport::PdfBuilder;
 
 namespace {
 
@@ -22,7 +24,7 @@ std::string pageContent(QPDF& pdf) {
   return data;
 }
 
-std::string convert(Fixture& f, ColorConversion target) {
+std::string convert(PdfBuilder& f, ColorConversion target) {
   pdfopt::Options o;
   o.colorConversion = target;
   const auto result = pdfopt::convertContentColors(f.pdf(), o);
@@ -65,23 +67,23 @@ TEST(ContentColors, OperatorsAreRewrittenAndOtherBytesKept) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
-    Fixture f;
+    PdfBuilder f;
     QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /ColorSpace << >> >>");
-    QPDFObjectHandle profile = f.stream(srgbProfile(), "<< /N 3 >>");
+    QPDFObjectHandle profile = f.stream("<< /N 3 >>", srgbProfile());
     resources.getKey("/ColorSpace")
         .replaceKey("/CS0", QPDFObjectHandle::newArray({QPDFObjectHandle::newName("/ICCBased"), profile}));
-    f.addPage(c.content, resources);
+    testsupport::addPage(f.pdf(), c.content, resources);
     EXPECT_EQ(convert(f, c.target), c.expected);
   }
 }
 
 TEST(ContentColors, FormSettingColoursInItsCallersSpaceStopsTheConversion) {
-  Fixture f;
+  PdfBuilder f;
   QPDFObjectHandle form =
-      f.stream("1 0 0 sc 0 0 5 5 re f", "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>");
+      f.stream("<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>", "1 0 0 sc 0 0 5 5 re f");
   QPDFObjectHandle resources = QPDFObjectHandle::parse("<< >>");
   resources.replaceKey("/XObject", QPDFObjectHandle::newDictionary({{"/X", form}}));
-  f.addPage("0 0 1 rg /DeviceRGB cs /X Do", resources);
+  testsupport::addPage(f.pdf(), "0 0 1 rg /DeviceRGB cs /X Do", resources);
   EXPECT_EQ(convert(f, ColorConversion::Gray), "0 0 1 rg /DeviceRGB cs /X Do");
   std::string data;
   pdfopt::streamData(form, data);
@@ -89,16 +91,16 @@ TEST(ContentColors, FormSettingColoursInItsCallersSpaceStopsTheConversion) {
 }
 
 TEST(ContentColors, FormsAndAxialShadingsAreConverted) {
-  Fixture f;
+  PdfBuilder f;
   QPDFObjectHandle form =
-      f.stream("0 1 0 rg 0 0 5 5 re f", "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>");
+      f.stream("<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>", "0 1 0 rg 0 0 5 5 re f");
   QPDFObjectHandle shading = f.pdf().makeIndirectObject(QPDFObjectHandle::parse(
       "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 10 0]"
       " /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>"));
   QPDFObjectHandle resources = QPDFObjectHandle::parse("<< >>");
   resources.replaceKey("/XObject", QPDFObjectHandle::newDictionary({{"/X", form}}));
   resources.replaceKey("/Shading", QPDFObjectHandle::newDictionary({{"/Sh", shading}}));
-  f.addPage("/X Do /Sh sh", resources);
+  testsupport::addPage(f.pdf(), "/X Do /Sh sh", resources);
   convert(f, ColorConversion::Gray);
   std::string data;
   pdfopt::streamData(form, data);
@@ -106,6 +108,7 @@ TEST(ContentColors, FormsAndAxialShadingsAreConverted) {
   EXPECT_EQ(shading.getKey("/ColorSpace").getName(), "/DeviceGray");
   EXPECT_EQ(shading.getKey("/Function").getKey("/C0").unparse(), "[ 0.3 ]");
   EXPECT_EQ(shading.getKey("/Function").getKey("/C1").unparse(), "[ 0.11 ]");
-  const std::string path = f.save("colours.pdf");
-  EXPECT_TRUE(qpdfCheckPasses(path));
+  testsupport::TempDir dir;
+  f.save(dir.path("colours.pdf"), {});
+  EXPECT_EQ(testsupport::qpdfCheckReport(dir.path("colours.pdf")), "");
 }

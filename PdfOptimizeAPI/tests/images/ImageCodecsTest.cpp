@@ -1,5 +1,5 @@
 // The pipeline's use of the codecs (scaled JPEG decoding, G4 bit convention) and the resamplers.
-#include "TestPdf.h"
+#include "TestImages.h"
 #include "images/ImageCodecs.h"
 #include "images/RowResampler.h"
 

@@ -1,5 +1,9 @@
 // Whole documents built with qpdf: images rewritten in place, checked with qpdf and rendered.
-#include "TestPdf.h"
+#include "TestImages.h"
+
+#include <Corpus.h>
+#include <PdfBuilder.h>
+#include <TempDir.h>
 #include "images/ImageAnalysis.h"
 #include "images/ImageCodecs.h"
 #include "images/ImagePipeline.h"
@@ -51,18 +55,18 @@ std::string packedBits(const PixelImage& gray) {
 
 class ImagePipelineTest : public testing::Test {
  protected:
-  void SetUp() override { testpdf::startDocument(pdf); }
+  void SetUp() override { testsupport::startDocument(pdf); }
 
   // Writes the document, runs the pipeline, writes it again, and checks the promises every
   // output keeps: qpdf finds no fault, the page looks the same, nothing grows.
   ImagePipelineStats optimize(const Options& options = Options{}, double minSimilarity = 0.97,
                               int threads = 2) {
-    testpdf::write(pdf, dir.path("before.pdf"));
+    testsupport::writePdf(pdf, dir.path("before.pdf"));
     ImagePipelineStats stats;
     const auto result = optimizeImagesWithThreads(pdf, options, uses, threads);
     EXPECT_TRUE(result.ok()) << result.error;
     stats = result.value;
-    testpdf::write(pdf, dir.path("after.pdf"));
+    testsupport::writePdf(pdf, dir.path("after.pdf"));
     EXPECT_EQ(testpdf::qpdfCheck(dir.path("after.pdf")), 0);
     PixelImage before = testpdf::render(dir.path("before.pdf"), 100);
     PixelImage after = testpdf::render(dir.path("after.pdf"), 100);
@@ -74,16 +78,16 @@ class ImagePipelineTest : public testing::Test {
 
   QPDF pdf;
   ImageUseMap uses;
-  testpdf::TempDir dir;
+  testsupport::TempDir dir;
 };
 
 TEST_F(ImagePipelineTest, PhotoAt600PpiDrawnAtHalfSizeIsDownsampledToJpeg) {
   // 1200 px over 2 inches: 600 ppi. The colour class goes to 150 ppi: 300 px.
   PixelImage photo = testpdf::photo(1200, 900, 3);
   QPDFObjectHandle image =
-      testpdf::addImage(pdf, 1200, 900, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
-                        testpdf::flate(testpdf::bytes(photo)), "/FlateDecode");
-  testpdf::drawImage(pdf, image, 72, 72, 144, 108);
+      testsupport::addImage(pdf, 1200, 900, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                            testpdf::flate(testpdf::bytes(photo)), "/FlateDecode");
+  testsupport::drawImage(pdf, image, 72, 72, 144, 108);
   testpdf::addUse(uses, image, 144, 108);
   ImagePipelineStats stats = optimize();
   EXPECT_EQ(stats.imagesDownsampled, 1);
@@ -117,19 +121,20 @@ TEST(ImagePipeline, ResolutionChoices) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     QPDF pdf;
-    testpdf::startDocument(pdf);
+    testsupport::startDocument(pdf);
     QPDFObjectHandle image;
     if (c.bitonal) {
       PixelImage page = testpdf::scan(c.pixels, c.pixels);
       std::string bits = packedBits(page);
-      image = testpdf::addImage(pdf, c.pixels, c.pixels, "<< /ColorSpace /DeviceGray /BitsPerComponent 1 >>",
+      image =
+          testsupport::addImage(pdf, c.pixels, c.pixels, "<< /ColorSpace /DeviceGray /BitsPerComponent 1 >>",
                                 testpdf::flate(bits), "/FlateDecode");
     } else {
-      image = testpdf::addImage(pdf, c.pixels, c.pixels, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
-                                testpdf::flate(testpdf::bytes(testpdf::photo(c.pixels, c.pixels, 3))),
-                                "/FlateDecode");
+      image = testsupport::addImage(
+          pdf, c.pixels, c.pixels, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+          testpdf::flate(testpdf::bytes(testpdf::photo(c.pixels, c.pixels, 3))), "/FlateDecode");
     }
-    testpdf::drawImage(pdf, image, 36, 36, 144, 144);  // two inches
+    testsupport::drawImage(pdf, image, 36, 36, 144, 144);  // two inches
     ImageUseMap uses;
     testpdf::addUse(uses, image, 144, 144);
     const auto result = optimizeImagesWithThreads(pdf, c.useProfile ? profile : Options{}, uses, 1);
@@ -143,10 +148,10 @@ TEST_F(ImagePipelineTest, LargestDrawingDecidesTheResolution) {
   // 150 ppi, so the image goes to 600 px, not to 75.
   PixelImage photo = testpdf::photo(1200, 1200, 3);
   QPDFObjectHandle image =
-      testpdf::addImage(pdf, 1200, 1200, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
-                        testpdf::flate(testpdf::bytes(photo)), "/FlateDecode");
-  testpdf::drawImage(pdf, image, 10, 10, 72, 72);
-  testpdf::drawImage(pdf, image, 100, 100, 288, 288);
+      testsupport::addImage(pdf, 1200, 1200, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                            testpdf::flate(testpdf::bytes(photo)), "/FlateDecode");
+  testsupport::drawImage(pdf, image, 10, 10, 72, 72);
+  testsupport::drawImage(pdf, image, 100, 100, 288, 288);
   testpdf::addUse(uses, image, 72, 72);
   ImageDrawing large;
   large.page = 1;
@@ -161,9 +166,9 @@ TEST_F(ImagePipelineTest, AllGrayRgbBecomesDeviceGray) {
   for (size_t i = 0; i < photo.samples.size(); i += 3)
     photo.samples[i + 1] = photo.samples[i + 2] = photo.samples[i];
   QPDFObjectHandle image =
-      testpdf::addImage(pdf, 300, 200, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
-                        testpdf::flate(testpdf::bytes(photo)), "/FlateDecode");
-  testpdf::drawImage(pdf, image, 72, 72, 300, 200);
+      testsupport::addImage(pdf, 300, 200, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                            testpdf::flate(testpdf::bytes(photo)), "/FlateDecode");
+  testsupport::drawImage(pdf, image, 72, 72, 300, 200);
   testpdf::addUse(uses, image, 300, 200);
   optimize();
   EXPECT_EQ(image.getDict().getKey("/ColorSpace").getName(), "/DeviceGray");
@@ -172,9 +177,9 @@ TEST_F(ImagePipelineTest, AllGrayRgbBecomesDeviceGray) {
 TEST_F(ImagePipelineTest, ScreenshotBecomesIndexedFlateAndRendersIdentically) {
   PixelImage shot = testpdf::screenshot(400, 300, 6);
   QPDFObjectHandle image =
-      testpdf::addImage(pdf, 400, 300, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
-                        testpdf::flate(testpdf::bytes(shot)), "/FlateDecode");
-  testpdf::drawImage(pdf, image, 0, 0, 400 * 0.72, 300 * 0.72);  // 100 ppi: one pixel per rendered pixel
+      testsupport::addImage(pdf, 400, 300, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                            testpdf::flate(testpdf::bytes(shot)), "/FlateDecode");
+  testsupport::drawImage(pdf, image, 0, 0, 400 * 0.72, 300 * 0.72);  // 100 ppi: one pixel per rendered pixel
   testpdf::addUse(uses, image, 400 * 0.72, 300 * 0.72);
   optimize(Options{}, 0.999);
   QPDFObjectHandle space = image.getDict().getKey("/ColorSpace");
@@ -186,9 +191,9 @@ TEST_F(ImagePipelineTest, ScreenshotBecomesIndexedFlateAndRendersIdentically) {
 TEST_F(ImagePipelineTest, BitonalScanBecomesG4) {
   std::string bits = packedBits(testpdf::scan(1700, 1100));
   QPDFObjectHandle image =
-      testpdf::addImage(pdf, 1700, 1100, "<< /ColorSpace /DeviceGray /BitsPerComponent 1 >>",
-                        testpdf::flate(bits), "/FlateDecode");
-  testpdf::drawImage(pdf, image, 0, 0, 612, 396);  // 200 ppi: under the bitonal threshold
+      testsupport::addImage(pdf, 1700, 1100, "<< /ColorSpace /DeviceGray /BitsPerComponent 1 >>",
+                            testpdf::flate(bits), "/FlateDecode");
+  testsupport::drawImage(pdf, image, 0, 0, 612, 396);  // 200 ppi: under the bitonal threshold
   testpdf::addUse(uses, image, 612, 396);
   optimize(Options{}, 0.99);
   EXPECT_EQ(filterOf(image), "/CCITTFaxDecode");
@@ -198,9 +203,9 @@ TEST_F(ImagePipelineTest, BitonalScanBecomesG4) {
 
 TEST_F(ImagePipelineTest, ImageMaskKeepsItsDecodeThroughG4) {
   std::string bits = packedBits(testpdf::scan(800, 400));
-  QPDFObjectHandle image = testpdf::addImage(pdf, 800, 400, "<< /ImageMask true /Decode [1 0] >>",
-                                             testpdf::flate(bits), "/FlateDecode");
-  testpdf::drawImage(pdf, image, 0, 0, 576, 288);
+  QPDFObjectHandle image = testsupport::addImage(pdf, 800, 400, "<< /ImageMask true /Decode [1 0] >>",
+                                                 testpdf::flate(bits), "/FlateDecode");
+  testsupport::drawImage(pdf, image, 0, 0, 576, 288);
   testpdf::addUse(uses, image, 576, 288);
   optimize(Options{}, 0.99);
   EXPECT_EQ(filterOf(image), "/CCITTFaxDecode");
@@ -211,10 +216,10 @@ TEST_F(ImagePipelineTest, ImageMaskKeepsItsDecodeThroughG4) {
 TEST_F(ImagePipelineTest, CmykJpegKeepsItsInversion) {
   // Smooth enough to look the same on screen at half the resolution.
   PixelImage cmyk = resampleArea(testpdf::photo(1600, 1200, 4), 800, 600);
-  QPDFObjectHandle image = testpdf::addImage(
+  QPDFObjectHandle image = testsupport::addImage(
       pdf, 800, 600, "<< /ColorSpace /DeviceCMYK /BitsPerComponent 8 /Decode [1 0 1 0 1 0 1 0] >>",
       encodeJpegImage(cmyk, 92)->data, "/DCTDecode");
-  testpdf::drawImage(pdf, image, 72, 72, 192, 144);  // 300 ppi
+  testsupport::drawImage(pdf, image, 72, 72, 192, 144);  // 300 ppi
   testpdf::addUse(uses, image, 192, 144);
   optimize();
   EXPECT_EQ(filterOf(image), "/DCTDecode");
@@ -225,9 +230,9 @@ TEST_F(ImagePipelineTest, CmykJpegKeepsItsInversion) {
 
 TEST_F(ImagePipelineTest, LowQualityJpegIsKeptByteForByte) {
   std::string jpeg = encodeJpegImage(testpdf::photo(600, 400, 3), 40)->data;
-  QPDFObjectHandle image = testpdf::addImage(
+  QPDFObjectHandle image = testsupport::addImage(
       pdf, 600, 400, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>", jpeg, "/DCTDecode");
-  testpdf::drawImage(pdf, image, 72, 72, 432, 288);  // 100 ppi: no downsampling
+  testsupport::drawImage(pdf, image, 72, 72, 432, 288);  // 100 ppi: no downsampling
   testpdf::addUse(uses, image, 432, 288);
   ImagePipelineStats stats = optimize(Options{}, 0.999);
   EXPECT_EQ(stats.imagesRewritten, 0);
@@ -238,13 +243,13 @@ TEST_F(ImagePipelineTest, SoftMaskFollowsItsImage) {
   PixelImage photo = testpdf::photo(900, 600, 3);
   PixelImage alpha = testpdf::photo(900, 600, 1, 7);
   QPDFObjectHandle mask =
-      testpdf::addImage(pdf, 900, 600, "<< /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
-                        testpdf::flate(testpdf::bytes(alpha)), "/FlateDecode");
+      testsupport::addImage(pdf, 900, 600, "<< /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+                            testpdf::flate(testpdf::bytes(alpha)), "/FlateDecode");
   QPDFObjectHandle image =
-      testpdf::addImage(pdf, 900, 600, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
-                        testpdf::flate(testpdf::bytes(photo)), "/FlateDecode");
+      testsupport::addImage(pdf, 900, 600, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                            testpdf::flate(testpdf::bytes(photo)), "/FlateDecode");
   image.getDict().replaceKey("/SMask", mask);
-  testpdf::drawImage(pdf, image, 72, 72, 216, 144);  // 300 ppi
+  testsupport::drawImage(pdf, image, 72, 72, 216, 144);  // 300 ppi
   testpdf::addUse(uses, image, 216, 144);
   testpdf::addUse(uses, mask, 216, 144, image);
   optimize();
@@ -260,18 +265,18 @@ TEST_F(ImagePipelineTest, LosslessIndexedAndLowDepthImages) {
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 32; ++x) ramp.push_back(static_cast<char>(((x / 2) % 16) << 4 | ((x / 2 + 1) % 16)));
   QPDFObjectHandle gray =
-      testpdf::addImage(pdf, 64, 64, "<< /ColorSpace /DeviceGray /BitsPerComponent 4 >>", ramp);
+      testsupport::addImage(pdf, 64, 64, "<< /ColorSpace /DeviceGray /BitsPerComponent 4 >>", ramp);
   std::string indexes;
   for (int i = 0; i < 128 * 64; ++i) indexes.push_back(static_cast<char>((i / 37) % 4 * 60));
   std::string palette(256 * 3, '\0');
   for (int i = 0; i < 256; ++i)
     palette[i * 3] = static_cast<char>(i), palette[i * 3 + 2] = static_cast<char>(255 - i);
-  QPDFObjectHandle indexed = testpdf::addImage(pdf, 128, 64, "<< /BitsPerComponent 8 >>", indexes);
+  QPDFObjectHandle indexed = testsupport::addImage(pdf, 128, 64, "<< /BitsPerComponent 8 >>", indexes);
   QPDFObjectHandle space = QPDFObjectHandle::parse("[/Indexed /DeviceRGB 255 <>]");
   space.setArrayItem(3, QPDFObjectHandle::newString(palette));
   indexed.getDict().replaceKey("/ColorSpace", space);
-  testpdf::drawImage(pdf, gray, 0, 0, 64 * 0.72, 64 * 0.72);
-  testpdf::drawImage(pdf, indexed, 100, 100, 128 * 0.72, 64 * 0.72);
+  testsupport::drawImage(pdf, gray, 0, 0, 64 * 0.72, 64 * 0.72);
+  testsupport::drawImage(pdf, indexed, 100, 100, 128 * 0.72, 64 * 0.72);
   testpdf::addUse(uses, gray, 64 * 0.72, 64 * 0.72);
   testpdf::addUse(uses, indexed, 128 * 0.72, 64 * 0.72);
   optimize(Options{}, 0.999);
@@ -291,7 +296,7 @@ TEST(ImagePipeline, IndexedImagesWithDecodeArraysLookTheSame) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bpc << " bits, /Decode " << c.decode);
     QPDF pdf;
-    testpdf::startDocument(pdf);
+    testsupport::startDocument(pdf);
     const int width = 240, height = 160, colours = 1 << std::min(c.bpc, 4);
     std::string palette;
     for (int i = 0; i < (1 << c.bpc); ++i)
@@ -305,19 +310,20 @@ TEST(ImagePipeline, IndexedImagesWithDecodeArraysLookTheSame) {
         indexes.samples.push_back(static_cast<uint8_t>((x / 20 + y / 16) % colours));
     std::string dictionary = "<< /BitsPerComponent " + std::to_string(c.bpc) + " /Decode " + c.decode +
                              (c.colourKey ? " /Mask [3 3]" : "") + " >>";
-    QPDFObjectHandle image = testpdf::addImage(pdf, width, height, dictionary, packSamples(indexes, c.bpc));
+    QPDFObjectHandle image =
+        testsupport::addImage(pdf, width, height, dictionary, packSamples(indexes, c.bpc));
     QPDFObjectHandle space = QPDFObjectHandle::parse("[/Indexed /DeviceRGB 0 <>]");
     space.setArrayItem(2, QPDFObjectHandle::newInteger((1 << c.bpc) - 1));
     space.setArrayItem(3, QPDFObjectHandle::newString(palette));
     image.getDict().replaceKey("/ColorSpace", space);
-    testpdf::drawImage(pdf, image, 0, 0, width * 0.72, height * 0.72);
+    testsupport::drawImage(pdf, image, 0, 0, width * 0.72, height * 0.72);
     ImageUseMap uses;
     testpdf::addUse(uses, image, width * 0.72, height * 0.72);
-    testpdf::TempDir dir;
-    testpdf::write(pdf, dir.path("before.pdf"));
+    testsupport::TempDir dir;
+    testsupport::writePdf(pdf, dir.path("before.pdf"));
     const auto result = optimizeImagesWithThreads(pdf, Options{}, uses, 1);
     ASSERT_TRUE(result.ok()) << result.error;
-    testpdf::write(pdf, dir.path("after.pdf"));
+    testsupport::writePdf(pdf, dir.path("after.pdf"));
     PixelImage before = testpdf::render(dir.path("before.pdf"), 100),
                after = testpdf::render(dir.path("after.pdf"), 100);
     ASSERT_TRUE(before.valid());
@@ -360,9 +366,9 @@ TEST(ImagePipeline, MalformedImagesAreLeftAlone) {
     SCOPED_TRACE(c.what);
     QPDF pdf;
     pdf.setSuppressWarnings(true);
-    testpdf::startDocument(pdf);
-    QPDFObjectHandle image = testpdf::addImage(pdf, c.width, c.height, c.dictionary, c.data, c.filter);
-    testpdf::drawImage(pdf, image, 0, 0, 10, 10);
+    testsupport::startDocument(pdf);
+    QPDFObjectHandle image = testsupport::addImage(pdf, c.width, c.height, c.dictionary, c.data, c.filter);
+    testsupport::drawImage(pdf, image, 0, 0, 10, 10);
     ImageUseMap uses;
     ImageUse use;
     use.image = image.getObjGen();
@@ -387,11 +393,11 @@ TEST(ImagePipeline, MalformedImagesAreLeftAlone) {
 TEST(ImagePipeline, BrokenSoftMaskEntryLeavesTheMaskAlone) {
   QPDF pdf;
   pdf.setSuppressWarnings(true);
-  testpdf::startDocument(pdf);
+  testsupport::startDocument(pdf);
   QPDFObjectHandle image =
-      testpdf::addImage(pdf, 400, 400, "<< /ColorSpace /DeviceGray /BitsPerComponent 8 /SMask 7 >>",
-                        testpdf::flate(testpdf::bytes(testpdf::photo(400, 400, 1))), "/FlateDecode");
-  testpdf::drawImage(pdf, image, 0, 0, 72, 72);
+      testsupport::addImage(pdf, 400, 400, "<< /ColorSpace /DeviceGray /BitsPerComponent 8 /SMask 7 >>",
+                            testpdf::flate(testpdf::bytes(testpdf::photo(400, 400, 1))), "/FlateDecode");
+  testsupport::drawImage(pdf, image, 0, 0, 72, 72);
   ImageUseMap uses;
   testpdf::addUse(uses, image, 72, 72);
   const auto result = optimizeImagesWithThreads(pdf, Options{}, uses, 2);
@@ -412,17 +418,17 @@ TEST_F(ImagePipelineTest, ColourConversionKeepsTheLook) {
   QPDFObjectHandle icc = pdf.newStream(profile);
   icc.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(3));
   QPDFObjectHandle rgb =
-      testpdf::addImage(pdf, 300, 200, "<< /BitsPerComponent 8 >>",
-                        testpdf::flate(testpdf::bytes(testpdf::photo(300, 200, 3))), "/FlateDecode");
+      testsupport::addImage(pdf, 300, 200, "<< /BitsPerComponent 8 >>",
+                            testpdf::flate(testpdf::bytes(testpdf::photo(300, 200, 3))), "/FlateDecode");
   QPDFObjectHandle space = QPDFObjectHandle::newArray();
   space.appendItem(QPDFObjectHandle::newName("/ICCBased"));
   space.appendItem(icc);
   rgb.getDict().replaceKey("/ColorSpace", space);
   QPDFObjectHandle cmyk =
-      testpdf::addImage(pdf, 300, 200, "<< /ColorSpace /DeviceCMYK /BitsPerComponent 8 >>",
-                        testpdf::flate(testpdf::bytes(testpdf::photo(300, 200, 4, 3))), "/FlateDecode");
-  testpdf::drawImage(pdf, rgb, 20, 400, 300, 200);
-  testpdf::drawImage(pdf, cmyk, 20, 100, 300, 200);
+      testsupport::addImage(pdf, 300, 200, "<< /ColorSpace /DeviceCMYK /BitsPerComponent 8 >>",
+                            testpdf::flate(testpdf::bytes(testpdf::photo(300, 200, 4, 3))), "/FlateDecode");
+  testsupport::drawImage(pdf, rgb, 20, 400, 300, 200);
+  testsupport::drawImage(pdf, cmyk, 20, 100, 300, 200);
   testpdf::addUse(uses, rgb, 300, 200);
   testpdf::addUse(uses, cmyk, 300, 200);
   Options toGray;
@@ -435,9 +441,9 @@ TEST_F(ImagePipelineTest, ColourConversionKeepsTheLook) {
 
 TEST_F(ImagePipelineTest, CmykToRgbLooksAsTheReaderShowedIt) {
   QPDFObjectHandle cmyk =
-      testpdf::addImage(pdf, 300, 200, "<< /ColorSpace /DeviceCMYK /BitsPerComponent 8 >>",
-                        testpdf::flate(testpdf::bytes(testpdf::photo(300, 200, 4, 3))), "/FlateDecode");
-  testpdf::drawImage(pdf, cmyk, 20, 100, 300, 200);
+      testsupport::addImage(pdf, 300, 200, "<< /ColorSpace /DeviceCMYK /BitsPerComponent 8 >>",
+                            testpdf::flate(testpdf::bytes(testpdf::photo(300, 200, 4, 3))), "/FlateDecode");
+  testsupport::drawImage(pdf, cmyk, 20, 100, 300, 200);
   testpdf::addUse(uses, cmyk, 300, 200);
   Options toRgb;
   toRgb.colorConversion = ColorConversion::Rgb;
@@ -453,19 +459,19 @@ TEST_F(ImagePipelineTest, CmykToRgbLooksAsTheReaderShowedIt) {
 }
 
 TEST(ImagePipeline, ParallelRunGivesTheSameDocumentAsASerialOne) {
-  testpdf::TempDir dir;
+  testsupport::TempDir dir;
   std::string outputs[2];
   for (int run = 0; run < 2; ++run) {
     QPDF doc;
-    testpdf::startDocument(doc);
+    testsupport::startDocument(doc);
     ImageUseMap uses;
     for (int i = 0; i < 12; ++i) {
       PixelImage content =
           i % 3 == 0 ? testpdf::screenshot(200 + i, 150, 5) : testpdf::photo(300 + i * 7, 200, 3, i);
-      QPDFObjectHandle image = testpdf::addImage(doc, content.width, content.height,
-                                                 "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
-                                                 testpdf::flate(testpdf::bytes(content)), "/FlateDecode");
-      testpdf::drawImage(doc, image, 20 * i, 20 * i, 100, 70);
+      QPDFObjectHandle image = testsupport::addImage(doc, content.width, content.height,
+                                                     "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                                                     testpdf::flate(testpdf::bytes(content)), "/FlateDecode");
+      testsupport::drawImage(doc, image, 20 * i, 20 * i, 100, 70);
       testpdf::addUse(uses, image, 100, 70);
     }
     ImagePipelineStats stats;
@@ -475,7 +481,7 @@ TEST(ImagePipeline, ParallelRunGivesTheSameDocumentAsASerialOne) {
     EXPECT_EQ(stats.imagesExamined, 12);
     EXPECT_EQ(stats.imagesRewritten, 12);
     std::string path = dir.path("out" + std::to_string(run) + ".pdf");
-    testpdf::write(doc, path);
+    testsupport::writePdf(doc, path);
     std::ifstream in(path, std::ios::binary);
     outputs[run].assign(std::istreambuf_iterator<char>(in), {});
   }
@@ -493,11 +499,11 @@ TEST(ImagePipeline, LargeImageIsResampledWhileDecodedWithTheSameResult) {
     photo.samples[i] =
         static_cast<uint8_t>((i % 9000) / 40 + (i / 9000) / 10 + ((i * 2654435761u) >> 26 & 31));
   QPDF pdf;
-  testpdf::startDocument(pdf);
+  testsupport::startDocument(pdf);
   QPDFObjectHandle image =
-      testpdf::addImage(pdf, 3000, 2200, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
-                        testpdf::flate(testpdf::bytes(photo)), "/FlateDecode");
-  testpdf::drawImage(pdf, image, 0, 0, 720, 528);  // 300 ppi
+      testsupport::addImage(pdf, 3000, 2200, "<< /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                            testpdf::flate(testpdf::bytes(photo)), "/FlateDecode");
+  testsupport::drawImage(pdf, image, 0, 0, 720, 528);  // 300 ppi
   ImageUseMap uses;
   testpdf::addUse(uses, image, 720, 528);
   Options lossless;
@@ -515,8 +521,6 @@ TEST(ImagePipeline, LargeImageIsResampledWhileDecodedWithTheSameResult) {
 // Real files with JPEG 2000, JBIG2 and encrypted streams, brought down to a low resolution so that
 // every image has to be decoded; the result must look like the input at that resolution.
 TEST(ImagePipeline, CorpusImagesThatNeedTheirDecoders) {
-  const char* corpus = std::getenv("VINDORAX_CORPUS_DIR");
-  if (!corpus) GTEST_SKIP() << "no corpus";
   struct Case {
     const char* file;
     const char* password;
@@ -525,10 +529,12 @@ TEST(ImagePipeline, CorpusImagesThatNeedTheirDecoders) {
   } cases[] = {{"fc-balloon-jp2k.pdf", "", 36, "/DCTDecode"},
                {"ocrmypdf-linn.pdf", "", 50, "/CCITTFaxDecode"},
                {"pdfjs-issue3371.pdf", "ELXRTQWS", 20, ""}};
-  testpdf::TempDir dir;
+  for (const Case& c : cases)
+    if (testsupport::corpusFile(c.file).empty()) GTEST_SKIP() << testsupport::corpusMissing(c.file);
+  testsupport::TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    std::string input = std::string(corpus) + "/" + c.file;
+    const std::string input = testsupport::corpusFile(c.file);
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     pdf.processFile(input.c_str(), c.password);
@@ -562,10 +568,9 @@ TEST(ImagePipeline, CorpusImagesThatNeedTheirDecoders) {
 // A page thumbnail (lossless JPEG 2000 here) is re-encoded at its size; the drawn JPEG 2000 image
 // stays, and loses only its XML and UUID boxes when metadata is stripped.
 TEST(ImagePipeline, CorpusThumbnailAndJpegTwoThousandMetadata) {
-  const char* corpus = std::getenv("VINDORAX_CORPUS_DIR");
-  if (!corpus) GTEST_SKIP() << "no corpus";
-  const std::string input = std::string(corpus) + "/fc-balloon-jp2k.pdf";
-  testpdf::TempDir dir;
+  const std::string input = testsupport::corpusFile("fc-balloon-jp2k.pdf");
+  if (input.empty()) GTEST_SKIP() << testsupport::corpusMissing("fc-balloon-jp2k.pdf");
+  testsupport::TempDir dir;
   for (bool stripMetadata : {false, true}) {
     SCOPED_TRACE(stripMetadata ? "metadata stripped" : "metadata kept");
     QPDF pdf;
@@ -599,7 +604,7 @@ TEST(ImagePipeline, CorpusThumbnailAndJpegTwoThousandMetadata) {
     EXPECT_EQ(imageAfter.find("<?xpacket"), std::string::npos);
     EXPECT_EQ(imageAfter.substr(imageAfter.size() - 100000), imageBefore.substr(imageBefore.size() - 100000));
     const std::string output = dir.path("out.pdf");
-    testpdf::write(pdf, output);
+    testsupport::writePdf(pdf, output);
     EXPECT_EQ(testpdf::qpdfCheck(output), 0);
     PixelImage before = testpdf::render(input, 10), after = testpdf::render(output, 10);
     ASSERT_TRUE(before.valid() && after.valid());
@@ -611,9 +616,8 @@ TEST(ImagePipeline, CorpusThumbnailAndJpegTwoThousandMetadata) {
 // come from the data, which a new stream could not carry, so it stays as stored. And a thumbnail
 // that is drawn as well keeps a thumbnail's colour space under a conversion to CMYK.
 TEST(ImagePipeline, CorpusJpegTwoThousandColoursStayWhereTheyAre) {
-  const char* corpus = std::getenv("VINDORAX_CORPUS_DIR");
-  if (!corpus) GTEST_SKIP() << "no corpus";
-  const std::string input = std::string(corpus) + "/fc-balloon-jp2k.pdf";
+  const std::string input = testsupport::corpusFile("fc-balloon-jp2k.pdf");
+  if (input.empty()) GTEST_SKIP() << testsupport::corpusMissing("fc-balloon-jp2k.pdf");
   for (bool drawThumbnail : {false, true}) {
     SCOPED_TRACE(drawThumbnail ? "thumbnail drawn" : "copy without colour space");
     QPDF pdf;
