@@ -12,6 +12,9 @@
  * integers, resolutions 32-bit floats. Option setters only store their value: it takes effect at
  * the next PdfOptimizeSaveAsA or PdfOptimizeSaveInMemory. Setters called before
  * PdfOptimizeOpenA are kept.
+ *
+ * What each option does to a document, and what it leaves alone: OPTIMISER.md, beside this
+ * header's folder.
  */
 #ifndef PDF_OPTIMIZE_API_H
 #define PDF_OPTIMIZE_API_H
@@ -63,9 +66,9 @@ PDFOPT_EXPORT int32_t PdfOptimizeSetImageQuality(PdfOptimizeObject* object, int3
 /* Colour conversion: 0 keep, 1 RGB, 2 CMYK, 3 gray. Other values fail. */
 PDFOPT_EXPORT int32_t PdfOptimizeSetColorConversion(PdfOptimizeObject* object, uint32_t conversion);
 
-/* Downsampling per image class: an image whose effective resolution (pixels over drawn size, the
- * lower axis, the highest over all uses) is above the class's threshold is resampled to the
- * class's resolution. A value of 0 or below turns downsampling of the class off. The generic
+/* Downsampling per image class: an image whose resolution on its largest drawing (pixels over
+ * drawn size, the lower axis) is above the class's threshold is resampled to the class's
+ * resolution. A value of 0 or below turns downsampling of the class off. The generic
  * class (ResolutionDPI / ThresholdDPI) holds images of no other class, soft masks among them. */
 PDFOPT_EXPORT int32_t PdfOptimizeSetBitonalResolutionDPI(PdfOptimizeObject* object, float dpi);
 PDFOPT_EXPORT int32_t PdfOptimizeSetBitonalThresholdDPI(PdfOptimizeObject* object, float dpi);
@@ -86,12 +89,13 @@ PDFOPT_EXPORT int32_t PdfOptimizeSetForceRecompression(PdfOptimizeObject* object
 
 /* Compression masks: bit (1 << code) allows an encoder. Codes: 0 raw, 1 JPEG, 2 Flate, 3 Flate
  * with PNG predictors, 5 LZW (decode only), 6 CCITT G4, 7 JBIG2, 8 JPEG 2000, 9 MRC, 10 keep the
- * existing stream when it is no larger. */
+ * existing stream when it is no larger. Raw, JBIG2, JPEG 2000 and MRC are never written, and the
+ * existing stream is always kept when nothing allowed is smaller. */
 PDFOPT_EXPORT int32_t PdfOptimizeSetBitonalCompressions(PdfOptimizeObject* object, int32_t mask);
 PDFOPT_EXPORT int32_t PdfOptimizeSetContinuousCompressions(PdfOptimizeObject* object, int32_t mask);
 PDFOPT_EXPORT int32_t PdfOptimizeSetIndexedCompressions(PdfOptimizeObject* object, int32_t mask);
-/* 0: among the allowed encoders, the one giving the smallest stream. Nonzero: the lowest allowed
- * code is used whatever its size. */
+/* 0: among the allowed encoders, the one giving the smallest stream. Other values are stored
+ * only: the smallest is always taken. */
 PDFOPT_EXPORT int32_t PdfOptimizeSetForceCompressionTypes(PdfOptimizeObject* object, int32_t mode);
 /* 0: no dithering when colours or bit depth are reduced. Other values are stored only. */
 PDFOPT_EXPORT int32_t PdfOptimizeSetDitheringMode(PdfOptimizeObject* object, int32_t mode);
@@ -113,7 +117,8 @@ PDFOPT_EXPORT int32_t PdfOptimizeSetRemoveImages(PdfOptimizeObject* object, int3
 PDFOPT_EXPORT int32_t PdfOptimizeSetConvertToCFF(PdfOptimizeObject* object, int32_t on);
 /* Nonzero: identical embedded font programs are stored once. */
 PDFOPT_EXPORT int32_t PdfOptimizeSetMergeEmbeddedFonts(PdfOptimizeObject* object, int32_t on);
-/* Nonzero: embedded copies of the 14 standard fonts (non-symbolic simple fonts) are removed. */
+/* Nonzero: embedded copies of the Latin standard fonts (Times, Helvetica, Courier; non-symbolic
+ * simple fonts) are removed where a reader's own copy draws the same text. */
 PDFOPT_EXPORT int32_t PdfOptimizeSetRemoveStandardFonts(PdfOptimizeObject* object, int32_t on);
 /* Nonzero: embedded fonts that are not yet subset are cut to the glyphs the document uses,
  * except fonts that a form field's default resources use. */

@@ -117,8 +117,8 @@ uint8_t rgbToGray(const uint8_t* in) {
   return clamp8(0.3 * in[0] + 0.59 * in[1] + 0.11 * in[2]);
 }
 
-// Pixels of one kind to the target model, many at a time. `rgbHub` receives sRGB when the
-// source needs lcms (ICC or Lab); then the device formulas take it from there.
+// RGB pixels to the target model by the device formulas, many at a time. Sources that need lcms
+// (ICC-based or Lab) are turned into sRGB first and come through here too.
 void fromRgb(const uint8_t* rgb, size_t count, ColorConversion target, uint8_t* out) {
   for (size_t i = 0; i < count; ++i, rgb += 3) {
     switch (target) {

@@ -23,9 +23,9 @@ struct ImagePipelineStats {
 };
 
 // Rewrites every image XObject of uses whose new stream is smaller (or that options require to
-// change, such as a colour conversion), as OPTIMISER.md says. Runs on the job's thread; may use
-// worker threads internally for encoding. Fails only for what must fail the save (the counts then
-// as far as they got); images it cannot handle are left as they are.
+// change, such as a colour conversion), as PdfOptimizeAPI/OPTIMISER.md says. Runs on the job's thread; may
+// use worker threads internally for encoding. Fails only for what must fail the save (the counts then as far
+// as they got); images it cannot handle are left as they are.
 Result<ImagePipelineStats> optimizeImages(QPDF& pdf, const Options& options, const ImageUseMap& uses);
 
 // As optimizeImages, with the number of worker threads given (1: everything on the calling
