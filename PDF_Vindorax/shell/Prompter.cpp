@@ -1,5 +1,7 @@
 #include "shell/Prompter.h"
 
+#include "shell/SavePanel.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -8,6 +10,11 @@
 #include <QPushButton>
 
 namespace shell {
+
+void Prompter::savePanelWithTags(QWidget* parent, const SavePanelSpec& spec,
+                                 std::function<void(const QUrl&, const QStringList&)> chosen) {
+  savePanel(parent, spec, [chosen](const QUrl& url) { chosen(url, {}); });
+}
 
 void DesktopPrompter::alert(QWidget* parent, const AlertSpec& spec, std::function<void(int, bool)> answer) {
   auto* box = new QMessageBox(parent);
@@ -21,7 +28,8 @@ void DesktopPrompter::alert(QWidget* parent, const AlertSpec& spec, std::functio
   QList<QAbstractButton*> buttons;
   for (qsizetype i = 0; i < titles.size(); ++i)
     buttons << box->addButton(titles[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
-  box->setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+  box->setDefaultButton(qobject_cast<QPushButton*>(buttons.value(
+      spec.defaultButton >= 0 && spec.defaultButton < buttons.size() ? spec.defaultButton : 0)));
   if (titles.size() > 1) box->setEscapeButton(buttons.last());
   if (!spec.suppressionTitle.isEmpty()) box->setCheckBox(new QCheckBox(spec.suppressionTitle, box));
   QObject::connect(box, &QMessageBox::finished, box, [box, buttons, answer] {
@@ -43,6 +51,12 @@ void DesktopPrompter::openPanel(QWidget* parent, const OpenPanelSpec& spec,
     dialog->setFileMode(spec.multipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setNameFilters(spec.nameFilters);
   }
+  if (const QString folder = panelStartFolder(spec.directory); !folder.isEmpty())
+    dialog->setDirectory(folder);
+  if (spec.accessory) {
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    addBelowFileDialog(dialog, nullptr, spec.accessory(dialog));
+  }
   QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen](int result) {
     chosen(result == QDialog::Accepted ? dialog->selectedUrls() : QList<QUrl>());
   });
@@ -51,16 +65,19 @@ void DesktopPrompter::openPanel(QWidget* parent, const OpenPanelSpec& spec,
 
 void DesktopPrompter::savePanel(QWidget* parent, const SavePanelSpec& spec,
                                 std::function<void(const QUrl&)> chosen) {
-  auto* dialog = new QFileDialog(parent, spec.title);
+  savePanelWithTags(parent, spec, [chosen](const QUrl& url, const QStringList&) { chosen(url); });
+}
+
+void DesktopPrompter::savePanelWithTags(QWidget* parent, const SavePanelSpec& spec,
+                                        std::function<void(const QUrl&, const QStringList&)> chosen) {
+  auto* dialog = new SavePanel(parent, spec);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setAcceptMode(QFileDialog::AcceptSave);
-  dialog->setLabelText(QFileDialog::Accept, QObject::tr("Save"));
-  if (!spec.nameFilter.isEmpty()) dialog->setNameFilter(spec.nameFilter);
-  dialog->setDefaultSuffix(spec.defaultSuffix);
-  dialog->selectFile(spec.proposedName);
   QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen](int result) {
     const QList<QUrl> urls = dialog->selectedUrls();
-    chosen(result == QDialog::Accepted && !urls.isEmpty() ? urls.first() : QUrl());
+    if (result == QDialog::Accepted && !urls.isEmpty())
+      chosen(urls.first(), dialog->tags());
+    else
+      chosen(QUrl(), {});
   });
   dialog->open();
 }

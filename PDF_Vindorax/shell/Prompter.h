@@ -18,9 +18,14 @@ struct AlertSpec {
   Style style = Style::warning;
   QString message;
   QString informativeText;
-  QStringList buttons;       // first is the default; empty: "OK"
+  QStringList buttons;       // empty: "OK"; the last one is also the answer to Escape
   QString suppressionTitle;  // a "do not show again" check box when not empty
+  int defaultButton = 0;     // the button Enter presses (not a destructive one)
 };
+
+// A view a panel shows below its own controls (the after-save choice), made with the panel as
+// parent when the panel is made.
+using AccessoryFactory = std::function<QWidget*(QWidget* parent)>;
 
 struct OpenPanelSpec {
   QString title;
@@ -28,14 +33,21 @@ struct OpenPanelSpec {
   QStringList nameFilters;  // e.g. "PDF files (*.pdf *.PDF)"
   bool chooseFolders = false;
   bool multipleSelection = true;
+  QUrl directory;  // where the panel starts (a file: its folder); empty: where the last panel was
+  AccessoryFactory accessory;
 };
 
 struct SavePanelSpec {
   QString title;
   QString message;
   QString proposedName;
-  QString nameFilter;
-  QString defaultSuffix;
+  QString nameFilter;     // with a suffix (e.g. "*.pdf"), a name typed with another one gets it
+  QString defaultSuffix;  // e.g. "pdf", added to a name typed without one
+  QUrl directory;         // where the panel starts (a file: its folder); empty: where the last panel was
+  QString prompt;         // the accept button's title; empty: "Save"
+  bool showsTagField = false;
+  QStringList tags;  // the tag field's first value
+  AccessoryFactory accessory;
 };
 
 class Prompter {
@@ -51,6 +63,9 @@ class Prompter {
   // Where to save; chosen gets an empty URL when cancelled.
   virtual void savePanel(QWidget* parent, const SavePanelSpec& spec,
                          std::function<void(const QUrl& chosen)> chosen) = 0;
+  // The same, with the tags of the panel's tag field (spec.showsTagField).
+  virtual void savePanelWithTags(QWidget* parent, const SavePanelSpec& spec,
+                                 std::function<void(const QUrl& chosen, const QStringList& tags)> chosen);
   virtual void beep() = 0;
   // Opens a web page or a file with the desktop's default application.
   virtual bool openUrl(const QUrl& url) = 0;
@@ -65,6 +80,8 @@ class DesktopPrompter : public Prompter {
                  std::function<void(const QList<QUrl>& chosen)> chosen) override;
   void savePanel(QWidget* parent, const SavePanelSpec& spec,
                  std::function<void(const QUrl& chosen)> chosen) override;
+  void savePanelWithTags(QWidget* parent, const SavePanelSpec& spec,
+                         std::function<void(const QUrl& chosen, const QStringList& tags)> chosen) override;
   void beep() override;
   bool openUrl(const QUrl& url) override;
 };

@@ -42,21 +42,31 @@ void ScriptedPrompter::alert(QWidget*, const shell::AlertSpec& spec, std::functi
     heldAnswer = std::move(reply);
     return;
   }
-  reply(answer(spec), false);
+  reply(answer(spec), tickSuppression && !spec.suppressionTitle.isEmpty());
 }
 
-void ScriptedPrompter::openPanel(QWidget*, const shell::OpenPanelSpec&,
+void ScriptedPrompter::openPanel(QWidget*, const shell::OpenPanelSpec& spec,
                                  std::function<void(const QList<QUrl>&)> chosen) {
+  openPanels << spec;
   chosen(nextOpenPanel);
 }
 
-void ScriptedPrompter::savePanel(QWidget*, const shell::SavePanelSpec&,
+void ScriptedPrompter::savePanel(QWidget*, const shell::SavePanelSpec& spec,
                                  std::function<void(const QUrl&)> chosen) {
+  savePanels << spec;
   chosen(nextSavePanel);
 }
 
+void ScriptedPrompter::savePanelWithTags(QWidget*, const shell::SavePanelSpec& spec,
+                                         std::function<void(const QUrl&, const QStringList&)> chosen) {
+  savePanels << spec;
+  chosen(nextSavePanel, nextSavePanel.isEmpty() ? QStringList() : nextSaveTags);
+}
+
 AppHarness::AppHarness(QDBusConnection bus)
-    : m_clock(std::make_unique<platform::TestClock>()), m_prompter(std::make_shared<ScriptedPrompter>()) {
+    : m_userFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/user-files-XXXXXX")),
+      m_clock(std::make_unique<platform::TestClock>()),
+      m_prompter(std::make_shared<ScriptedPrompter>()) {
   platform::UserDefaults::resetSharedInstances();
   QFile::remove(platform::AppPaths::standardDefaultsFile());
   QFile::remove(platform::AppPaths::groupDefaultsFile());

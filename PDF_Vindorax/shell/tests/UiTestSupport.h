@@ -28,6 +28,8 @@ class ScriptedPrompter : public shell::Prompter {
                  std::function<void(const QList<QUrl>&)> chosen) override;
   void savePanel(QWidget* parent, const shell::SavePanelSpec& spec,
                  std::function<void(const QUrl&)> chosen) override;
+  void savePanelWithTags(QWidget* parent, const shell::SavePanelSpec& spec,
+                         std::function<void(const QUrl&, const QStringList&)> chosen) override;
   void beep() override { ++beeps; }
   bool openUrl(const QUrl& url) override {
     opened << url;
@@ -36,6 +38,8 @@ class ScriptedPrompter : public shell::Prompter {
 
   QList<shell::AlertSpec> alerts;
   std::function<int(const shell::AlertSpec&)> answer = [](const shell::AlertSpec&) { return 0; };
+  // Whether the alert's "do not show again" box is ticked when it is answered.
+  bool tickSuppression = false;
   // An alert left open: its answer is kept here until the test gives it.
   bool holdAlerts = false;
   std::function<void(int, bool)> heldAnswer;
@@ -43,6 +47,10 @@ class ScriptedPrompter : public shell::Prompter {
   QList<QUrl> opened;
   QList<QUrl> nextOpenPanel;
   QUrl nextSavePanel;
+  QStringList nextSaveTags;  // what the tag field of the next save panel hands back
+  // The panels shown, in order.
+  QList<shell::OpenPanelSpec> openPanels;
+  QList<shell::SavePanelSpec> savePanels;
 };
 
 class AppHarness {
@@ -59,6 +67,9 @@ class AppHarness {
 
   QString path(const QString& name) const { return m_scratch.filePath(name); }
   QString writePdf(const QString& name, int padding = 20000);
+  // A folder of the test's own outside every temporary location (beside the test binary), for
+  // originals that are saved over.
+  QString userPath(const QString& name) const { return m_userFolder.filePath(name); }
   // Runs events and the fake clock in steps of 50 ms until predicate() holds or timeout of real
   // time passed.
   bool settle(const std::function<bool()>& predicate,
@@ -68,6 +79,7 @@ class AppHarness {
 
  private:
   QTemporaryDir m_scratch;
+  QTemporaryDir m_userFolder;
   std::unique_ptr<platform::TestClock> m_clock;
   std::shared_ptr<ScriptedPrompter> m_prompter;
   std::unique_ptr<shell::AppDelegate> m_app;
