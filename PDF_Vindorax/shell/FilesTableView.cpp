@@ -53,9 +53,11 @@ void FilesTableView::keyPressEvent(QKeyEvent* event) {
   QListView::keyPressEvent(event);
 }
 
-// Accepts a drag that carries a PDF file, always as a copy: the list only refers to the files.
+// Accepts a drag that carries a PDF file, always as a copy: the list only refers to the files. A
+// drag out of this application (the result icon's copy in the private temporary folder) is not
+// taken back in.
 bool FilesTableView::acceptAsCopy(QDropEvent* event) {
-  if (!dragCarriesPdfFile(event->mimeData())) {
+  if (event->source() || !dragCarriesPdfFile(event->mimeData())) {
     event->ignore();
     return false;
   }

@@ -23,7 +23,9 @@ QList<QUrl> RVDropPDFFileView::collectFiles(const QList<QUrl>& dropped) {
 }
 
 void RVDropPDFFileView::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->possibleActions() == Qt::IgnoreAction) {
+  // A drag that began in this application (the result icon's copy, which lives in the private
+  // temporary folder) is not taken back in.
+  if (event->possibleActions() == Qt::IgnoreAction || event->source()) {
     event->ignore();
     return;
   }

@@ -3,6 +3,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/MainWindowController.h"
 #include "shell/RVMainWindow.h"
+#include "stages/StageScreenshotStates.h"
 #include "widgets/Animations.h"
 
 #include <model/settings/Settings.h>
@@ -87,6 +88,7 @@ ScreenshotDriver::ScreenshotDriver(AppDelegate* app, QObject* parent) : QObject(
   // Every window's states; a later window adds its own registration here.
   registerShellScreenshotStates();
   registerAboutScreenshotStates();
+  stages::registerStageScreenshotStates();
 }
 
 QStringList ScreenshotDriver::files() const {

@@ -5,124 +5,145 @@
 #include "shell/FilesSidebarViewController.h"
 #include "shell/MainWindowController.h"
 #include "shell/SplitViewController.h"
+#include "shell/SplitViewItem.h"
 #include "stages/FileComparisonStageViewController.h"
+#include "stages/FileCompressionResultStageViewController.h"
+#include "stages/FileDropStageViewController.h"
 
 #include <model/documents/CompressedPDFFile.h>
-#include <model/documents/OriginalPDFFile.h>
 #include <model/filelist/FilesArrayController.h>
-#include <model/profiles/CompressionProfile.h>
+#include <model/settings/Settings.h>
 
+#include <platform/Log.h>
+#include <platform/MainQueue.h>
+#include <platform/UserDefaults.h>
+
+#include <QAction>
 #include <QHideEvent>
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QShowEvent>
 
 namespace stages {
 
-namespace {
-
-QLabel* addHint(QWidget* stage, const QString& text, int pointSizeDelta) {
-  auto* layout = new QVBoxLayout(stage);
-  auto* label = new QLabel(text, stage);
-  label->setAlignment(Qt::AlignCenter);
-  label->setWordWrap(true);
-  label->setTextFormat(Qt::PlainText);
-  QFont font = label->font();
-  font.setPointSizeF(font.pointSizeF() + pointSizeDelta);
-  label->setFont(font);
-  label->setForegroundRole(QPalette::PlaceholderText);
-  layout->addWidget(label);
-  return label;
-}
-
-}  // namespace
-
 FileStageTabViewController::FileStageTabViewController(QWidget* parent)
     : shell::TabViewController(parent),
-      m_dropStage(new shell::RVDropPDFFileView(this)),
-      m_resultStage(new shell::RVDropPDFFileView(this)),
+      m_dropStage(new FileDropStageViewController(this)),
+      m_resultStage(new FileCompressionResultStageViewController(this)),
       m_comparisonStage(new FileComparisonStageViewController(this)) {
   setObjectName(QStringLiteral("FileStageTabViewController"));
   setMinimumWidth(320);
-  m_dropStage->setObjectName(QStringLiteral("FileDropStageViewController"));
-  m_resultStage->setObjectName(QStringLiteral("FileCompressionResultStageViewController"));
-  addHint(m_dropStage, tr("Drop PDF files or folders here\nor double-click to choose files"), 4);
-  m_resultText = addHint(m_resultStage, QString(), 2);
-  m_dropStage->setDelegate(this);
-  m_resultStage->setDelegate(this);
+  setFocusPolicy(Qt::StrongFocus);
+  m_dropStage->setObjectName(QStringLiteral("DropFiles"));
+  m_resultStage->setObjectName(QString::fromLatin1(resultStageIdentifier));
+  m_comparisonStage->setObjectName(QString::fromLatin1(comparisonStageIdentifier));
   addWidget(m_dropStage);
   addWidget(m_resultStage);
   addWidget(m_comparisonStage);
-  connect(m_dropStage, &shell::RVDropPDFFileView::doubleClicked, this, [] {
-    if (shell::AppDelegate* delegate = shell::AppDelegate::shared()) delegate->openFiles();
-  });
-  if (shell::AppDelegate* delegate = shell::AppDelegate::shared()) {
-    model::FilesArrayController* files = delegate->filesArrayController();
-    connect(files, &model::ExtendedArrayController::selectedObjectsChanged, this,
-            &FileStageTabViewController::followSelection);
-    connect(files, &model::FilesArrayController::selectedCompressedFileStateChanged, this,
-            &FileStageTabViewController::followSelection);
-    connect(files, &model::FilesArrayController::compressingChanged, this,
-            &FileStageTabViewController::followSelection);
-  }
+  // The preview button and the zoom control follow the stage shown.
   connect(this, &QStackedWidget::currentChanged, this, [this] {
     if (shell::MainWindowController* window = shell::MainWindowController::forWidget(this))
       window->updateZoomAndPreview();
   });
 }
 
+FileStageTabViewController::~FileStageTabViewController() {
+  if (m_compressionHasStartedObserver)
+    platform::NotificationCenter::defaultCenter().removeObserver(m_compressionHasStartedObserver);
+}
+
+model::FilesArrayController* FileStageTabViewController::filesArrayController() const {
+  shell::AppDelegate* delegate = shell::AppDelegate::shared();
+  Q_ASSERT_X(delegate, "FileStageTabViewController", "there is no application delegate");
+  return delegate ? delegate->filesArrayController() : nullptr;
+}
+
 void FileStageTabViewController::showEvent(QShowEvent* event) {
   shell::TabViewController::showEvent(event);
-  if (shell::MainWindowController* window = shell::MainWindowController::forWidget(this))
-    window->setFileStageTabViewController(this);
+  if (event->spontaneous() || m_visible) return;
+  m_visible = true;
+  viewDidAppear();
 }
 
 void FileStageTabViewController::hideEvent(QHideEvent* event) {
   shell::TabViewController::hideEvent(event);
-  if (event->spontaneous()) return;
-  if (shell::MainWindowController* window = shell::MainWindowController::forWidget(this))
-    window->setFileStageTabViewController(nullptr);
+  if (event->spontaneous() || !m_visible) return;
+  m_visible = false;
+  viewDidDisappear();
 }
 
-void FileStageTabViewController::pdfFileViewDidDrop(shell::RVDropPDFFileView*, const QList<QUrl>& files) {
-  window()->activateWindow();
-  if (shell::AppDelegate* delegate = shell::AppDelegate::shared())
-    delegate->filesArrayController()->addFiles(files);
-}
-
-void FileStageTabViewController::followSelection() {
-  shell::AppDelegate* delegate = shell::AppDelegate::shared();
-  if (!delegate) return;
-  const QList<model::OriginalPDFFile*> selected = delegate->filesArrayController()->selectedFiles();
-  if (currentIndex() != comparisonStage) setCurrentIndex(selected.isEmpty() ? dropStage : resultStage);
-  if (selected.isEmpty()) return;
-  // Until the result stage of its own comes: the shown file's profile, state and sizes.
-  const model::OriginalPDFFile* file = selected.first();
-  const model::CompressedPDFFile* variant = file->selectedCompressedFile();
-  QString text = file->fullTitle();
-  if (variant) {
-    const QString profile =
-        variant->compressionProfile() ? variant->compressionProfile()->title() : QString();
-    text += QStringLiteral("\n") + profile + QStringLiteral("\n");
-    switch (variant->state()) {
-      case model::CompressionState::waitingForCompressionToBegin:
-        text += tr("Waiting for compression to begin");
-        break;
-      case model::CompressionState::compressing:
-        text += tr("Compressing…");
-        break;
-      case model::CompressionState::failed:
-        text += tr("The file size could not be reduced with the selected profile.");
-        break;
-      case model::CompressionState::successful:
-        text += variant->procentualReductionString() + QStringLiteral("\n") +
-                variant->originalToCompressedSizeString();
-        break;
-      case model::CompressionState::passwordProtected:
-        text += tr("This file is protected by a password.");
-        break;
-    }
+void FileStageTabViewController::viewDidAppear() {
+  // The file count is followed from the first appearance on, for as long as the controller
+  // lives; the first call shows the stage for the files listed now.
+  if (!m_followsFileCount) {
+    m_followsFileCount = true;
+    if (model::FilesArrayController* files = filesArrayController())
+      connect(files, &model::ExtendedArrayController::arrangedObjectsChanged, this,
+              &FileStageTabViewController::fileCountDidChange);
+    fileCountDidChange();
   }
-  m_resultText->setText(text);
+  if (shell::MainWindowController* window = shell::MainWindowController::forWidget(this))
+    window->setFileStageTabViewController(this);
+
+  const auto followSetting = [this] {
+    if (model::Settings().ShowSidebarAutomatically()) return;
+    if (shell::SplitViewItem* sidebar = sidebarSplitViewItem()) sidebar->setCollapsed(false);
+  };
+  m_showSidebarAutomaticallyObserver =
+      connect(&platform::UserDefaults::standard(), &platform::UserDefaults::valueChanged, this,
+              [followSetting](const QString& key) {
+                if (key == QLatin1String(model::SettingsKey::ShowSidebarAutomatically)) followSetting();
+              });
+  followSetting();
+
+  m_compressionHasStartedObserver = platform::NotificationCenter::defaultCenter().addObserver(
+      QString::fromLatin1(model::RVCompressionHasStartedNotification), this, [this](QObject*) {
+        if (currentIndex() != comparisonStage) setCurrentIndex(resultStage);
+      });
+  setFocus();
+}
+
+void FileStageTabViewController::viewDidDisappear() {
+  if (shell::MainWindowController* window = shell::MainWindowController::forWidget(this))
+    if (window->fileStageTabViewController() == this) window->setFileStageTabViewController(nullptr);
+  disconnect(m_showSidebarAutomaticallyObserver);
+  if (m_compressionHasStartedObserver)
+    platform::NotificationCenter::defaultCenter().removeObserver(m_compressionHasStartedObserver);
+  m_compressionHasStartedObserver = 0;
+}
+
+void FileStageTabViewController::afterCountCheck(double delay, bool (*stillWanted)(int count),
+                                                 void (*step)(shell::SplitViewItem*)) {
+  platform::MainQueue::after(
+      delay,
+      [this, stillWanted, step] {
+        // The list may have changed meanwhile; a step for a count that no longer holds is dropped.
+        model::FilesArrayController* files = filesArrayController();
+        if (!files || !stillWanted(files->rowCount()) || !model::Settings().ShowSidebarAutomatically()) return;
+        if (shell::SplitViewItem* sidebar = sidebarSplitViewItem()) step(sidebar);
+      },
+      this);
+}
+
+void FileStageTabViewController::fileCountDidChange() {
+  model::FilesArrayController* files = filesArrayController();
+  if (!files) return;
+  const int count = files->rowCount();
+  const bool automatic = model::Settings().ShowSidebarAutomatically();
+  shell::SplitViewItem* sidebar = automatic ? sidebarSplitViewItem() : nullptr;
+  const auto collapse = [](shell::SplitViewItem* item) { item->setCollapsed(true); };
+  const auto expand = [](shell::SplitViewItem* item) { item->setCollapsed(false); };
+  if (count == 0) {
+    if (sidebar) afterCountCheck(kCollapseWhenEmptySeconds, [](int n) { return n == 0; }, collapse);
+    setCurrentIndex(dropStage);
+  } else if (count == 1) {
+    if (sidebar && !sidebar->isCollapsed())
+      afterCountCheck(kCollapseForOneFileSeconds, [](int n) { return n == 1; }, collapse);
+    setCurrentIndex(resultStage);
+  } else {
+    if (sidebar && sidebar->isCollapsed())
+      afterCountCheck(kExpandForSeveralFilesSeconds, [](int n) { return n >= 2; }, expand);
+    // Files that came all at once into an empty list leave the drop stage too.
+    if (currentIndex() == dropStage) setCurrentIndex(resultStage);
+  }
 }
 
 shell::SplitViewItem* FileStageTabViewController::itemOf(const QMetaObject& type) {
@@ -150,7 +171,19 @@ inspector::SideInspectorTabViewController* FileStageTabViewController::sideInspe
 }
 
 void FileStageTabViewController::togglePreviewStage() {
-  setCurrentIndex(currentIndex() == comparisonStage ? resultStage : comparisonStage);
+  if (currentIndex() == comparisonStage) {
+    setCurrentIndex(resultStage);
+    return;
+  }
+  // With no file listed there is nothing to compare.
+  model::FilesArrayController* files = filesArrayController();
+  if (!files || files->rowCount() == 0) return;
+  shell::MainWindowController* window = shell::MainWindowController::forWidget(this);
+  if (window && window->zoomLeevelSegmentedControl() && window->zoomLeevelToolbarItem())
+    window->zoomLeevelToolbarItem()->setVisible(true);
+  else
+    platform::log(QStringLiteral("WARNING #wizb5KSD"));
+  setCurrentIndex(comparisonStage);
 }
 
 }  // namespace stages
