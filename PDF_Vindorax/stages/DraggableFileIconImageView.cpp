@@ -180,7 +180,9 @@ void DraggableFileIconImageView::runDrag(model::CompressedPDFFile* variant, cons
     drag->setHotSpot(QPoint(int(pixmap.deviceIndependentSize().width() / 2),
                             int(pixmap.deviceIndependentSize().height() / 2)));
   }
-  const Qt::DropAction action = m_dragRunner ? m_dragRunner(drag) : drag->exec(Qt::CopyAction, Qt::CopyAction);
+  // Only a copy: the drop target must never take the file away from under the result.
+  const Qt::DropActions offered = Qt::CopyAction;
+  const Qt::DropAction action = m_dragRunner ? m_dragRunner(drag, offered) : drag->exec(offered, Qt::CopyAction);
   drag->deleteLater();
   const bool copied = action == Qt::CopyAction;
   if (!copied) {

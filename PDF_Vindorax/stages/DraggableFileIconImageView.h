@@ -45,8 +45,9 @@ class DraggableFileIconImageView : public QAbstractButton {
   // A new menu each time: "Open", "Save", "Save as copy…", sent to the application's commands.
   QMenu* menu();
 
-  // Runs the drag and answers the action the target took; tests replace QDrag::exec here.
-  using DragRunner = std::function<Qt::DropAction(QDrag* drag)>;
+  // Runs the drag with the actions it offers and answers the action the target took; tests
+  // replace QDrag::exec here.
+  using DragRunner = std::function<Qt::DropAction(QDrag* drag, Qt::DropActions offered)>;
   void setDragRunner(DragRunner runner) { m_dragRunner = std::move(runner); }
   // Starts the drag of the current result (as a mouse drag does): the copy is made first, then
   // the drag runs. Nothing happens for a result that cannot be dragged out.

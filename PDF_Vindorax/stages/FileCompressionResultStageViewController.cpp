@@ -34,7 +34,7 @@ namespace stages {
 namespace {
 
 constexpr int kPasswordFieldWidth = 240;
-constexpr int kActionButtonSize = 32;
+constexpr int kActionIconSize = 16;
 
 QVariantAnimation* addStep(QSequentialAnimationGroup* group, double from, double to, int milliseconds,
                            QEasingCurve::Type easing) {
@@ -98,8 +98,8 @@ FileCompressionResultStageViewController::FileCompressionResultStageViewControll
   setIconHeight(m_iconHeight);
 
   m_password->setEchoMode(QLineEdit::Password);
+  // Left-aligned: a centred field hides its placeholder while it has the focus.
   m_password->setFixedWidth(kPasswordFieldWidth);
-  m_password->setAlignment(Qt::AlignCenter);
   auto* passwordLayout = new QHBoxLayout(m_passwordRow);
   passwordLayout->addStretch(1);
   passwordLayout->addWidget(m_password);
@@ -113,9 +113,7 @@ FileCompressionResultStageViewController::FileCompressionResultStageViewControll
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   }
-  m_actionButton->setAutoRaise(true);
-  m_actionButton->setIconSize(QSize(kActionButtonSize - 8, kActionButtonSize - 8));
-  m_actionButton->setMinimumSize(kActionButtonSize, kActionButtonSize);
+  m_actionButton->setIconSize(QSize(kActionIconSize, kActionIconSize));
   connect(m_actionButton, &QToolButton::clicked, this,
           &FileCompressionResultStageViewController::performStateRelatedAction);
   connect(m_progress->startStopCompressionButton(), &QToolButton::clicked, this,
@@ -126,9 +124,9 @@ FileCompressionResultStageViewController::FileCompressionResultStageViewControll
   stack->addStretch(1);
   stack->addWidget(m_iconSlot, 0, Qt::AlignHCenter);
   stack->addWidget(m_progress, 0, Qt::AlignHCenter);
-  stack->addWidget(m_passwordRow);
   stack->addWidget(m_sizeText);
   stack->addWidget(m_message);
+  stack->addWidget(m_passwordRow);
   stack->addWidget(m_actionButton, 0, Qt::AlignHCenter);
   stack->addStretch(1);
   applyIconLayout();
@@ -300,17 +298,15 @@ void FileCompressionResultStageViewController::setActionStyle(ActionStyle style)
     m_actionButton->setIcon(QIcon::fromTheme(QStringLiteral("help-contents"),
                                              QIcon::fromTheme(QStringLiteral("help-about"))));
     m_actionButton->setText(tr("Help"));
-    m_actionButton->setToolTip(tr("Help"));
-    m_actionButton->setAutoRaise(false);
+    m_actionButton->setToolTip(tr("Open the help page"));
   } else {
     m_actionButton->setIcon(QIcon::fromTheme(QStringLiteral("document-share"),
                                              QIcon::fromTheme(QStringLiteral("emblem-shared"))));
     m_actionButton->setText(tr("Share"));
-    m_actionButton->setToolTip(tr("Share"));
-    m_actionButton->setAutoRaise(true);
+    m_actionButton->setToolTip(tr("Share the reduction"));
   }
   m_actionButton->setToolButtonStyle(m_actionButton->icon().isNull() ? Qt::ToolButtonTextOnly
-                                                                      : Qt::ToolButtonIconOnly);
+                                                                      : Qt::ToolButtonTextBesideIcon);
 }
 
 void FileCompressionResultStageViewController::setTracksPointer(bool tracks) {
@@ -469,9 +465,8 @@ void FileCompressionResultStageViewController::performStateRelatedAction() {
       if (text.isEmpty()) return;
       if (m_sharingMenu) m_sharingMenu->close();
       m_sharingMenu = m_sharingDelegate->makeMenu(text, this);
-      const QPoint above = m_actionButton->mapToGlobal(QPoint(0, 0)) -
-                           QPoint(0, m_sharingMenu->sizeHint().height());
-      m_sharingMenu->popup(above);
+      // Below the button, where it hides none of the result's texts.
+      m_sharingMenu->popup(m_actionButton->mapToGlobal(QPoint(0, m_actionButton->height())));
       break;
     }
     case model::CompressionState::waitingForCompressionToBegin:

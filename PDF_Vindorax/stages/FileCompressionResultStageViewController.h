@@ -84,6 +84,8 @@ class FileCompressionResultStageViewController : public shell::PDFVindoraxViewCo
   // The stage follows the pointer for the action button's hover effect.
   bool tracksPointer() const { return m_tracksPointer; }
   double passwordFieldOffset() const { return m_passwordOffset; }
+  // A password is being checked.
+  bool isCheckingPassword() const { return m_unlocking; }
   // How often a wrong password shook the field.
   int numberOfPasswordShakes() const { return m_shakes; }
   QSequentialAnimationGroup* iconPulseAnimation() const { return m_pulse; }

@@ -14,7 +14,11 @@
 #include <model/filelist/FilesArrayController.h>
 #include <model/settings/Settings.h>
 
+#include <platform/AppPaths.h>
+
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QEnterEvent>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -29,11 +33,30 @@ using State = model::CompressionState;
 
 constexpr double kListTimeout = 60;
 constexpr double kCompressTimeout = 600;
-// The files the result states show: a large one that compresses for a while, one that the
-// optimiser cannot make smaller, and one that needs its open password.
+// The corpus files the result states show: a large one that compresses for a while and one that
+// needs its open password.
 const char kLargeFile[] = "made-photos-jpeg-img2pdf.pdf";
-const char kUnreducibleFile[] = "ocrmypdf-linn.pdf";
 const char kProtectedFile[] = "pdfjs-issue3371.pdf";
+
+// A blank page with nothing to take away: no compression makes it smaller.
+QString writeUnreduciblePdf() {
+  const QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"};
+  QByteArray pdf = "%PDF-1.4\n";
+  QList<qsizetype> offsets;
+  for (qsizetype i = 0; i < objects.size(); ++i) {
+    offsets << pdf.size();
+    pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const qsizetype xref = pdf.size();
+  pdf += "xref\n0 4\n0000000000 65535 f \n";
+  for (qsizetype offset : offsets) pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+  pdf += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+  const QString path = QDir(platform::AppPaths::temporaryDir()).filePath(QStringLiteral("Blank page.pdf"));
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size()) return QString();
+  return path;
+}
 
 FileStageTabViewController* stages(ScreenshotDriver& driver) {
   return driver.app()->mainWindowController()->fileStageTabViewController();
@@ -58,11 +81,11 @@ model::OriginalPDFFile* listed(ScreenshotDriver& driver, const QString& path) {
 
 // Lists the file (when it is not listed yet), selects it alone and calls ready once its
 // selected result satisfies condition.
-void showFile(ScreenshotDriver& driver, const char* name, std::function<bool(const model::CompressedPDFFile*)> condition,
-              ScreenshotDriver::Ready ready, double timeout = kListTimeout) {
-  const QString path = fileNamed(driver, name);
+void showPath(ScreenshotDriver& driver, const QString& path,
+              std::function<bool(const model::CompressedPDFFile*)> condition, ScreenshotDriver::Ready ready,
+              double timeout = kListTimeout) {
   if (path.isEmpty() || !stages(driver)) {
-    ready(false, QStringLiteral("there is no stage area or no file ") + QLatin1String(name));
+    ready(false, QStringLiteral("there is no stage area or no file"));
     return;
   }
   if (!listed(driver, path)) fileList(driver)->addFiles({QUrl::fromLocalFile(path)});
@@ -75,8 +98,12 @@ void showFile(ScreenshotDriver& driver, const char* name, std::function<bool(con
         return stages(driver)->currentIndex() == FileStageTabViewController::resultStage &&
                condition(file->selectedCompressedFile());
       },
-      timeout, QStringLiteral("the file ") + QLatin1String(name) + QStringLiteral(" did not reach its state"),
-      ready);
+      timeout, QStringLiteral("the file ") + path + QStringLiteral(" did not reach its state"), ready);
+}
+
+void showFile(ScreenshotDriver& driver, const char* name, std::function<bool(const model::CompressedPDFFile*)> condition,
+              ScreenshotDriver::Ready ready, double timeout = kListTimeout) {
+  showPath(driver, fileNamed(driver, name), std::move(condition), std::move(ready), timeout);
 }
 
 bool inState(const model::CompressedPDFFile* variant, State state) {
@@ -183,8 +210,8 @@ void registerStageScreenshotStates() {
 
   ScreenshotDriver::registerState(QStringLiteral("result-failed"), [](ScreenshotDriver& driver,
                                                                       ScreenshotDriver::Ready ready) {
-    showFile(
-        driver, kUnreducibleFile, [](const model::CompressedPDFFile* v) { return inState(v, State::failed); },
+    showPath(
+        driver, writeUnreduciblePdf(), [](const model::CompressedPDFFile* v) { return inState(v, State::failed); },
         hovered(driver, ready),
         kCompressTimeout);
   });

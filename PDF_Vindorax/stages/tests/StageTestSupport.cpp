@@ -16,7 +16,9 @@ namespace stagetest {
 bool encryptPdf(const QString& source, const QString& target, const QString& userPassword,
                 const QString& ownerPassword, const QStringList& restrictions) {
   QProcess qpdf;
-  QStringList arguments{QStringLiteral("--encrypt"), userPassword, ownerPassword, QStringLiteral("256")};
+  // Streams stay uncompressed, so that the optimiser can make the file smaller.
+  QStringList arguments{QStringLiteral("--compress-streams=n"), QStringLiteral("--encrypt"), userPassword,
+                        ownerPassword, QStringLiteral("256")};
   arguments << restrictions << QStringLiteral("--") << source << target;
   qpdf.start(QStringLiteral("qpdf"), arguments);
   const bool ok = qpdf.waitForFinished(30000) && qpdf.exitStatus() == QProcess::NormalExit && qpdf.exitCode() == 0;
@@ -65,8 +67,12 @@ bool StageTest::addFiles(const QStringList& paths) {
   for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
   const qsizetype before = files()->files().size();
   files()->addFiles(urls);
+  // Listed, and each with its results once its working copy is made.
   return settle([&] {
-    return files()->allFilesHaveBeenAdded() && files()->files().size() >= before + paths.size();
+    if (!files()->allFilesHaveBeenAdded() || files()->files().size() < before + paths.size()) return false;
+    for (const model::OriginalPDFFile* file : files()->files())
+      if (!file->selectedCompressedFile() && !file->copyHasFailed()) return false;
+    return true;
   });
 }
 

@@ -30,8 +30,8 @@ class FileStageTabViewController;
 
 namespace stagetest {
 
-// Encrypts source into target with qpdf --encrypt (AES-256) and the given passwords and
-// restrictions (e.g. "--print=none"); false with a test failure when qpdf fails.
+// Encrypts source into target with qpdf --encrypt (AES-256, streams left uncompressed) and the
+// given passwords and restrictions (e.g. "--print=none"); false with a test failure when qpdf fails.
 bool encryptPdf(const QString& source, const QString& target, const QString& userPassword,
                 const QString& ownerPassword, const QStringList& restrictions = {});
 
