@@ -12,7 +12,9 @@ constexpr int kSpinnerSize = 32;
 }
 
 CompressionProgressView::CompressionProgressView(QWidget* parent)
-    : QWidget(parent), m_button(new widgets::FadingToolButton(this)), m_spinner(new widgets::ProgressSpinner(this)) {
+    : QWidget(parent),
+      m_button(new widgets::FadingToolButton(this)),
+      m_spinner(new widgets::ProgressSpinner(this)) {
   setObjectName(QStringLiteral("compressionProgressView"));
   m_button->setObjectName(QStringLiteral("startStopCompressionButton"));
   m_spinner->setObjectName(QStringLiteral("progressIndicator"));

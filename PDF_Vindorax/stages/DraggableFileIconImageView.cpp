@@ -93,7 +93,8 @@ void DraggableFileIconImageView::mousePressEvent(QMouseEvent* event) {
 
 void DraggableFileIconImageView::mouseMoveEvent(QMouseEvent* event) {
   if (!m_pressed || !(event->buttons() & Qt::LeftButton)) return;
-  if ((event->position().toPoint() - m_pressPosition).manhattanLength() < QApplication::startDragDistance()) return;
+  if ((event->position().toPoint() - m_pressPosition).manhattanLength() < QApplication::startDragDistance())
+    return;
   m_pressed = false;
   startDrag(true);
 }
@@ -105,7 +106,8 @@ void DraggableFileIconImageView::mouseReleaseEvent(QMouseEvent* event) {
 
 void DraggableFileIconImageView::mouseDoubleClickEvent(QMouseEvent* event) {
   m_pressed = false;
-  if (event->button() == Qt::LeftButton && canDragOut(compressedFile())) sendCommand(shell::Command::openCompressedFile);
+  if (event->button() == Qt::LeftButton && canDragOut(compressedFile()))
+    sendCommand(shell::Command::openCompressedFile);
   event->accept();
 }
 
@@ -123,7 +125,8 @@ void DraggableFileIconImageView::startDrag(bool fromMouse) {
   model::CompressedPDFFile* variant = compressedFile();
   if (!canDragOut(variant) || m_copying) return;
   const QString folder = platform::AppPaths::newTemporaryPath(QString());
-  const QString copy = folder.isEmpty() ? QString() : QDir(folder).filePath(variant->originalFile()->fullTitle());
+  const QString copy =
+      folder.isEmpty() ? QString() : QDir(folder).filePath(variant->originalFile()->fullTitle());
   const QString source = variant->tmpFilePath();
   m_copying = true;
   QPointer<DraggableFileIconImageView> self(this);
@@ -182,7 +185,8 @@ void DraggableFileIconImageView::runDrag(model::CompressedPDFFile* variant, cons
   }
   // Only a copy: the drop target must never take the file away from under the result.
   const Qt::DropActions offered = Qt::CopyAction;
-  const Qt::DropAction action = m_dragRunner ? m_dragRunner(drag, offered) : drag->exec(offered, Qt::CopyAction);
+  const Qt::DropAction action =
+      m_dragRunner ? m_dragRunner(drag, offered) : drag->exec(offered, Qt::CopyAction);
   drag->deleteLater();
   const bool copied = action == Qt::CopyAction;
   if (!copied) {

@@ -19,7 +19,6 @@ class CompressedPDFFile;
 class QDrag;
 class QMenu;
 
-
 namespace stages {
 
 // Main thread. Linux has no file promises: when a drag begins, the result is copied (off the
@@ -33,7 +32,9 @@ class DraggableFileIconImageView : public QAbstractButton {
   explicit DraggableFileIconImageView(QWidget* parent = nullptr);
 
   model::FilesArrayController* filesArrayController() const { return m_filesArrayController; }
-  void setFilesArrayController(model::FilesArrayController* controller) { m_filesArrayController = controller; }
+  void setFilesArrayController(model::FilesArrayController* controller) {
+    m_filesArrayController = controller;
+  }
   // The selected result of the first targeted file, looked up afresh; none without one.
   model::CompressedPDFFile* compressedFile() const;
   // A drag, a double click or the menu act only on a result that was compressed successfully.

@@ -29,7 +29,8 @@ bool FeedbackFocusRingView::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-QPainterPath FeedbackFocusRingView::ringPath(const QRectF& r, bool bottomRightRounded, bool bottomLeftRounded) {
+QPainterPath FeedbackFocusRingView::ringPath(const QRectF& r, bool bottomRightRounded,
+                                             bool bottomLeftRounded) {
   const QRectF inset = r.adjusted(kRadius, kRadius, -kRadius, -kRadius);
   const QRectF corner(0, 0, 2 * kRadius, 2 * kRadius);
   QPainterPath path;

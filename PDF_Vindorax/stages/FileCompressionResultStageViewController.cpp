@@ -19,6 +19,7 @@
 #include <platform/Log.h>
 #include <platform/MainQueue.h>
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -170,8 +171,10 @@ FileCompressionResultStageViewController::~FileCompressionResultStageViewControl
   m_shake->stop();
 }
 
-OriginalFileViewDelegateController* FileCompressionResultStageViewController::originalPDFFileViewDelegateController() {
-  if (!m_dropDelegate) m_dropDelegate = new OriginalFileViewDelegateController(nullptr, m_resultsStackView, this);
+OriginalFileViewDelegateController*
+FileCompressionResultStageViewController::originalPDFFileViewDelegateController() {
+  if (!m_dropDelegate)
+    m_dropDelegate = new OriginalFileViewDelegateController(nullptr, m_resultsStackView, this);
   return m_dropDelegate;
 }
 
@@ -287,16 +290,22 @@ void FileCompressionResultStageViewController::configureSubviews(model::Compress
   m_sizeText->setVisible(state == State::compressing || state == State::successful);
   m_message->setVisible(protectedFile || state == State::failed || state == State::successful);
   m_actionButton->setVisible(protectedFile || state == State::failed || state == State::successful);
-  if (protectedFile && isVisible()) m_password->setFocus();
   if (state == State::compressing) startIconPulse();
+}
+
+void FileCompressionResultStageViewController::changeEvent(QEvent* event) {
+  shell::PDFVindoraxViewController::changeEvent(event);
+  // The protected state's background follows a change of theme.
+  if (event->type() == QEvent::PaletteChange && m_previousState == model::CompressionState::passwordProtected)
+    m_dropView->setBackgroundColor(palette().color(QPalette::Window));
 }
 
 void FileCompressionResultStageViewController::setActionStyle(ActionStyle style) {
   if (m_actionStyle == style) return;
   m_actionStyle = style;
   if (style == ActionStyle::help) {
-    m_actionButton->setIcon(QIcon::fromTheme(QStringLiteral("help-contents"),
-                                             QIcon::fromTheme(QStringLiteral("help-about"))));
+    m_actionButton->setIcon(
+        QIcon::fromTheme(QStringLiteral("help-contents"), QIcon::fromTheme(QStringLiteral("help-about"))));
     m_actionButton->setText(tr("Help"));
     m_actionButton->setToolTip(tr("Open the help page"));
   } else {
@@ -306,7 +315,7 @@ void FileCompressionResultStageViewController::setActionStyle(ActionStyle style)
     m_actionButton->setToolTip(tr("Share the reduction"));
   }
   m_actionButton->setToolButtonStyle(m_actionButton->icon().isNull() ? Qt::ToolButtonTextOnly
-                                                                      : Qt::ToolButtonTextBesideIcon);
+                                                                     : Qt::ToolButtonTextBesideIcon);
 }
 
 void FileCompressionResultStageViewController::setTracksPointer(bool tracks) {
@@ -342,8 +351,9 @@ void FileCompressionResultStageViewController::showIcon(model::CompressedPDFFile
     disconnect(m_iconConnection);
     m_iconVariant = variant;
     if (variant)
-      m_iconConnection = connect(variant, &model::PDFFile::iconChanged, m_icon,
-                                 [this] { m_icon->setDocumentIcon(m_iconVariant ? m_iconVariant->icon() : model::DocumentIcon()); });
+      m_iconConnection = connect(variant, &model::PDFFile::iconChanged, m_icon, [this] {
+        m_icon->setDocumentIcon(m_iconVariant ? m_iconVariant->icon() : model::DocumentIcon());
+      });
   }
   m_icon->setDocumentIcon(variant ? variant->icon() : model::DocumentIcon());
 }
@@ -480,22 +490,25 @@ void FileCompressionResultStageViewController::unlockFile() {
   model::OriginalPDFFile* file = selectedOriginalFile();
   if (!file || m_unlocking) return;
   m_unlocking = true;
+  QPointer<FileCompressionResultStageViewController> self(this);
   QPointer<model::OriginalPDFFile> unlocked(file);
-  model::unlockFile(file, m_password->text(), [this, unlocked](model::UnlockOutcome outcome) {
-    m_unlocking = false;
+  model::unlockFile(file, m_password->text(), [self, unlocked](model::UnlockOutcome outcome) {
+    if (!self) return;
+    self->m_unlocking = false;
     // The answer concerns the field only while it still asks for that file.
-    if (!unlocked || unlocked != selectedOriginalFile()) return;
+    if (!unlocked || unlocked != self->selectedOriginalFile()) return;
+    QLineEdit* field = self->m_password;
     switch (outcome) {
       case model::UnlockOutcome::wrongPassword:
-        shakePasswordField();
+        self->shakePasswordField();
         break;
       case model::UnlockOutcome::userPasswordNeeded:
-        m_password->clear();
-        m_password->setPlaceholderText(QStringLiteral("User Password"));
+        field->clear();
+        field->setPlaceholderText(QStringLiteral("User Password"));
         break;
       case model::UnlockOutcome::unlocked:
       case model::UnlockOutcome::couldNotOpen:
-        m_password->clear();
+        field->clear();
         break;
       case model::UnlockOutcome::nothingToUnlock:
         break;

@@ -19,7 +19,6 @@ class QLabel;
 class QLineEdit;
 class QSequentialAnimationGroup;
 
-
 namespace shell {
 class RVDropPDFFileView;
 }
@@ -105,6 +104,7 @@ class FileCompressionResultStageViewController : public shell::PDFVindoraxViewCo
   void viewDidAppear() override;
   void viewDidDisappear() override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
 

@@ -8,6 +8,7 @@
 
 #include <QIcon>
 #include <QLabel>
+#include <QEvent>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -77,6 +78,12 @@ void FileDropStageViewController::setHintOpacity(double opacity) {
   colour.setAlphaF(colour.alphaF() * opacity);
   palette.setColor(QPalette::PlaceholderText, colour);
   m_dropFilesHereTextField->setPalette(palette);
+}
+
+void FileDropStageViewController::changeEvent(QEvent* event) {
+  shell::PDFVindoraxViewController::changeEvent(event);
+  // The hint's own colour is made from the theme's.
+  if (event->type() == QEvent::PaletteChange) setHintOpacity(m_hintOpacity.value());
 }
 
 void FileDropStageViewController::showEvent(QShowEvent* event) {

@@ -33,6 +33,7 @@ class FileDropStageViewController : public shell::PDFVindoraxViewController {
   double hintOpacity() const { return m_hintOpacity.value(); }
 
  protected:
+  void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void viewDidAppear() override;
 

@@ -117,7 +117,8 @@ void FileStageTabViewController::afterCountCheck(double delay, bool (*stillWante
       [this, stillWanted, step] {
         // The list may have changed meanwhile; a step for a count that no longer holds is dropped.
         model::FilesArrayController* files = filesArrayController();
-        if (!files || !stillWanted(files->rowCount()) || !model::Settings().ShowSidebarAutomatically()) return;
+        if (!files || !stillWanted(files->rowCount()) || !model::Settings().ShowSidebarAutomatically())
+          return;
         if (shell::SplitViewItem* sidebar = sidebarSplitViewItem()) step(sidebar);
       },
       this);
@@ -132,15 +133,19 @@ void FileStageTabViewController::fileCountDidChange() {
   const auto collapse = [](shell::SplitViewItem* item) { item->setCollapsed(true); };
   const auto expand = [](shell::SplitViewItem* item) { item->setCollapsed(false); };
   if (count == 0) {
-    if (sidebar) afterCountCheck(kCollapseWhenEmptySeconds, [](int n) { return n == 0; }, collapse);
+    if (sidebar)
+      afterCountCheck(
+          kCollapseWhenEmptySeconds, [](int n) { return n == 0; }, collapse);
     setCurrentIndex(dropStage);
   } else if (count == 1) {
     if (sidebar && !sidebar->isCollapsed())
-      afterCountCheck(kCollapseForOneFileSeconds, [](int n) { return n == 1; }, collapse);
+      afterCountCheck(
+          kCollapseForOneFileSeconds, [](int n) { return n == 1; }, collapse);
     setCurrentIndex(resultStage);
   } else {
     if (sidebar && sidebar->isCollapsed())
-      afterCountCheck(kExpandForSeveralFilesSeconds, [](int n) { return n >= 2; }, expand);
+      afterCountCheck(
+          kExpandForSeveralFilesSeconds, [](int n) { return n >= 2; }, expand);
     // Files that came all at once into an empty list leave the drop stage too.
     if (currentIndex() == dropStage) setCurrentIndex(resultStage);
   }

@@ -47,7 +47,8 @@ void OriginalFileViewDelegateController::setContentOpacity(double opacity) {
 
 FeedbackFocusRingView* OriginalFileViewDelegateController::ring() const {
   if (!m_contentView) return nullptr;
-  return m_contentView->parentWidget()->findChild<FeedbackFocusRingView*>(QString(), Qt::FindDirectChildrenOnly);
+  return m_contentView->parentWidget()->findChild<FeedbackFocusRingView*>(QString(),
+                                                                          Qt::FindDirectChildrenOnly);
 }
 
 void OriginalFileViewDelegateController::removeRings() {
@@ -63,18 +64,20 @@ void OriginalFileViewDelegateController::pdfFileViewDidEnter(shell::RVDropPDFFil
   ++m_restoreRequest;  // a restore still pending from the last drop gives way to this drag
   if (!m_contentView) return;
   const bool statusbarShown = model::Settings().ShowStatusbar();
-  const bool bottomRight = m_inspectorSplitViewItem && !statusbarShown && m_inspectorSplitViewItem->isCollapsed();
+  const bool bottomRight =
+      m_inspectorSplitViewItem && !statusbarShown && m_inspectorSplitViewItem->isCollapsed();
   const bool bottomLeft = m_sidebarSplitViewItem && !statusbarShown && m_sidebarSplitViewItem->isCollapsed();
   FeedbackFocusRingView* ring = this->ring();
-  if (!ring || ring->bottomRightRoundedCorner() != bottomRight || ring->bottomLeftRoundedCorner() != bottomLeft) {
+  if (!ring || ring->bottomRightRoundedCorner() != bottomRight ||
+      ring->bottomLeftRoundedCorner() != bottomLeft) {
     removeRings();
     ring = new FeedbackFocusRingView(m_contentView->parentWidget(), bottomRight, bottomLeft);
     ring->setOpacity(0);
     ring->show();
     ring->raise();
   }
-  widgets::animateValue(
-      ring, ring->opacity(), 1.0, widgets::kAnimationMs, [ring](double value) { ring->setOpacity(value); });
+  widgets::animateValue(ring, ring->opacity(), 1.0, widgets::kAnimationMs,
+                        [ring](double value) { ring->setOpacity(value); });
   m_contentOpacity.fadeTo(kDimmedOpacity, widgets::kAnimationMs);
 }
 
@@ -85,7 +88,8 @@ void OriginalFileViewDelegateController::pdfFileViewDidExit(shell::RVDropPDFFile
   removeRings();
 }
 
-void OriginalFileViewDelegateController::pdfFileViewDidDrop(shell::RVDropPDFFileView*, const QList<QUrl>& files) {
+void OriginalFileViewDelegateController::pdfFileViewDidDrop(shell::RVDropPDFFileView*,
+                                                            const QList<QUrl>& files) {
   if (m_contentView) m_contentView->show();
   if (m_animateTransitionAfterDrop) {
     m_contentOpacity.fadeTo(1.0, kRestoreAnimationMs);

@@ -31,7 +31,9 @@ class OriginalFileViewDelegateController : public QObject, public shell::RVDropP
   OriginalFileViewDelegateController(model::FilesArrayController* filesArrayController, QWidget* contentView,
                                      QObject* parent = nullptr);
 
-  void setFilesArrayController(model::FilesArrayController* controller) { m_filesArrayController = controller; }
+  void setFilesArrayController(model::FilesArrayController* controller) {
+    m_filesArrayController = controller;
+  }
   bool dragIsInView() const { return m_dragIsInView; }
   bool animateTransitionAfterDrop() const { return m_animateTransitionAfterDrop; }
   void setAnimateTransitionAfterDrop(bool animate) { m_animateTransitionAfterDrop = animate; }

@@ -18,8 +18,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QEnterEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -40,7 +40,8 @@ const char kProtectedFile[] = "pdfjs-issue3371.pdf";
 
 // A blank page with nothing to take away: no compression makes it smaller.
 QString writeUnreduciblePdf() {
-  const QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+  const QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                                  "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"};
   QByteArray pdf = "%PDF-1.4\n";
   QList<qsizetype> offsets;
@@ -101,8 +102,9 @@ void showPath(ScreenshotDriver& driver, const QString& path,
       timeout, QStringLiteral("the file ") + path + QStringLiteral(" did not reach its state"), ready);
 }
 
-void showFile(ScreenshotDriver& driver, const char* name, std::function<bool(const model::CompressedPDFFile*)> condition,
-              ScreenshotDriver::Ready ready, double timeout = kListTimeout) {
+void showFile(ScreenshotDriver& driver, const char* name,
+              std::function<bool(const model::CompressedPDFFile*)> condition, ScreenshotDriver::Ready ready,
+              double timeout = kListTimeout) {
   showPath(driver, fileNamed(driver, name), std::move(condition), std::move(ready), timeout);
 }
 
@@ -130,41 +132,42 @@ ScreenshotDriver::Ready hovered(ScreenshotDriver& driver, ScreenshotDriver::Read
 }  // namespace
 
 void registerStageScreenshotStates() {
-  ScreenshotDriver::registerState(QStringLiteral("drop-stage"), [](ScreenshotDriver& driver,
-                                                                   ScreenshotDriver::Ready ready) {
-    fileList(driver)->removeAllFiles();
-    driver.waitUntil(
-        [&driver] {
-          return fileList(driver)->rowCount() == 0 && stages(driver) &&
-                 stages(driver)->currentIndex() == FileStageTabViewController::dropStage &&
-                 stages(driver)->fileDropStageViewController()->hintOpacity() == 1.0;
-        },
-        kListTimeout, QStringLiteral("the drop stage was not shown"), ready);
-  });
+  ScreenshotDriver::registerState(
+      QStringLiteral("drop-stage"), [](ScreenshotDriver& driver, ScreenshotDriver::Ready ready) {
+        fileList(driver)->removeAllFiles();
+        driver.waitUntil(
+            [&driver] {
+              return fileList(driver)->rowCount() == 0 && stages(driver) &&
+                     stages(driver)->currentIndex() == FileStageTabViewController::dropStage &&
+                     stages(driver)->fileDropStageViewController()->hintOpacity() == 1.0;
+            },
+            kListTimeout, QStringLiteral("the drop stage was not shown"), ready);
+      });
 
-  ScreenshotDriver::registerState(QStringLiteral("drop-ring"), [](ScreenshotDriver& driver,
-                                                                  ScreenshotDriver::Ready ready) {
-    FileStageTabViewController* area = stages(driver);
-    if (!area || area->currentIndex() != FileStageTabViewController::dropStage) {
-      ready(false, QStringLiteral("the drop stage is not shown"));
-      return;
-    }
-    FileDropStageViewController* drop = area->fileDropStageViewController();
-    // A drag entering the stage, and leaving once the picture is taken.
-    drop->originalPDFFileViewDelegateController()->pdfFileViewDidEnter(drop->dropView());
-    driver.settle([drop, ready](bool ok, const QString& why) {
-      ready(ok, why);
-      drop->originalPDFFileViewDelegateController()->pdfFileViewDidExit(drop->dropView());
-    });
-  });
+  ScreenshotDriver::registerState(
+      QStringLiteral("drop-ring"), [](ScreenshotDriver& driver, ScreenshotDriver::Ready ready) {
+        FileStageTabViewController* area = stages(driver);
+        if (!area || area->currentIndex() != FileStageTabViewController::dropStage) {
+          ready(false, QStringLiteral("the drop stage is not shown"));
+          return;
+        }
+        FileDropStageViewController* drop = area->fileDropStageViewController();
+        // A drag entering the stage, and leaving once the picture is taken.
+        drop->originalPDFFileViewDelegateController()->pdfFileViewDidEnter(drop->dropView());
+        driver.settle([drop, ready](bool ok, const QString& why) {
+          ready(ok, why);
+          drop->originalPDFFileViewDelegateController()->pdfFileViewDidExit(drop->dropView());
+        });
+      });
 
-  ScreenshotDriver::registerState(QStringLiteral("result-waiting"), [](ScreenshotDriver& driver,
-                                                                       ScreenshotDriver::Ready ready) {
-    model::Settings().setAutomaticallyCompressFilesWithDefaultProfile(false);
-    showFile(
-        driver, kLargeFile, [](const model::CompressedPDFFile* v) { return inState(v, State::waitingForCompressionToBegin); },
-        ready);
-  });
+  ScreenshotDriver::registerState(
+      QStringLiteral("result-waiting"), [](ScreenshotDriver& driver, ScreenshotDriver::Ready ready) {
+        model::Settings().setAutomaticallyCompressFilesWithDefaultProfile(false);
+        showFile(
+            driver, kLargeFile,
+            [](const model::CompressedPDFFile* v) { return inState(v, State::waitingForCompressionToBegin); },
+            ready);
+      });
 
   ScreenshotDriver::registerState(QStringLiteral("result-compressing"), [](ScreenshotDriver& driver,
                                                                            ScreenshotDriver::Ready ready) {
@@ -189,8 +192,7 @@ void registerStageScreenshotStates() {
             stages(driver)->fileCompressionResultStageViewController()->startStopCompressionOfSelectedFile();
           return inState(v, State::successful);
         },
-        hovered(driver, ready),
-        kCompressTimeout);
+        hovered(driver, ready), kCompressTimeout);
   });
 
   ScreenshotDriver::registerState(QStringLiteral("share-menu"), [](ScreenshotDriver& driver,
@@ -199,29 +201,32 @@ void registerStageScreenshotStates() {
         driver, kLargeFile, [](const model::CompressedPDFFile* v) { return inState(v, State::successful); },
         [&driver, ready](bool ok, const QString& why) {
           if (!ok) return ready(ok, why);
-          FileCompressionResultStageViewController* stage = stages(driver)->fileCompressionResultStageViewController();
+          FileCompressionResultStageViewController* stage =
+              stages(driver)->fileCompressionResultStageViewController();
           hover(driver);
           stage->performStateRelatedAction();
-          driver.waitUntil([stage] { return stage->sharingServicePicker() && stage->sharingServicePicker()->isVisible(); },
-                           5, QStringLiteral("the share menu did not open"), ready);
+          driver.waitUntil(
+              [stage] { return stage->sharingServicePicker() && stage->sharingServicePicker()->isVisible(); },
+              5, QStringLiteral("the share menu did not open"), ready);
         },
         kCompressTimeout);
   });
 
-  ScreenshotDriver::registerState(QStringLiteral("result-failed"), [](ScreenshotDriver& driver,
-                                                                      ScreenshotDriver::Ready ready) {
-    showPath(
-        driver, writeUnreduciblePdf(), [](const model::CompressedPDFFile* v) { return inState(v, State::failed); },
-        hovered(driver, ready),
-        kCompressTimeout);
-  });
+  ScreenshotDriver::registerState(
+      QStringLiteral("result-failed"), [](ScreenshotDriver& driver, ScreenshotDriver::Ready ready) {
+        showPath(
+            driver, writeUnreduciblePdf(),
+            [](const model::CompressedPDFFile* v) { return inState(v, State::failed); },
+            hovered(driver, ready), kCompressTimeout);
+      });
 
-  ScreenshotDriver::registerState(QStringLiteral("result-password"), [](ScreenshotDriver& driver,
-                                                                        ScreenshotDriver::Ready ready) {
-    showFile(
-        driver, kProtectedFile, [](const model::CompressedPDFFile* v) { return inState(v, State::passwordProtected); },
-        hovered(driver, ready));
-  });
+  ScreenshotDriver::registerState(
+      QStringLiteral("result-password"), [](ScreenshotDriver& driver, ScreenshotDriver::Ready ready) {
+        showFile(
+            driver, kProtectedFile,
+            [](const model::CompressedPDFFile* v) { return inState(v, State::passwordProtected); },
+            hovered(driver, ready));
+      });
 }
 
 }  // namespace stages

@@ -32,12 +32,12 @@ QMenu* StatisticsSharingServicePickerDelegate::makeMenu(const QString& text, QWi
       ->setObjectName(QStringLiteral("shareTwitter"));
   menu->addAction(web, QStringLiteral("Facebook"), this, [text] { open(model::facebookShareUrl(text)); })
       ->setObjectName(QStringLiteral("shareFacebook"));
-  menu->addAction(QIcon::fromTheme(QStringLiteral("edit-copy")), tr("Copy Text"), this, [text] {
-        QGuiApplication::clipboard()->setText(text);
-      })->setObjectName(QStringLiteral("shareCopy"));
-  menu->addAction(QIcon::fromTheme(QStringLiteral("mail-send")), tr("Send by E-Mail…"), this, [text] {
-        open(model::mailUrl(text));
-      })->setObjectName(QStringLiteral("shareMail"));
+  menu->addAction(QIcon::fromTheme(QStringLiteral("edit-copy")), tr("Copy Text"), this,
+                  [text] { QGuiApplication::clipboard()->setText(text); })
+      ->setObjectName(QStringLiteral("shareCopy"));
+  menu->addAction(QIcon::fromTheme(QStringLiteral("mail-send")), tr("Send by E-Mail…"), this,
+                  [text] { open(model::mailUrl(text)); })
+      ->setObjectName(QStringLiteral("shareMail"));
   return menu;
 }
 

@@ -1,6 +1,5 @@
 #include "widgets/FadingToolButton.h"
 
-
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 

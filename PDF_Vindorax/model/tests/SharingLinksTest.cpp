@@ -21,8 +21,8 @@ TEST(SharingLinks, EveryAddressCarriesTheTextAsOneEncodedValue) {
   const QString encoded = QString::fromLatin1(model::encodedQueryValue(kShareText));
   const Case cases[] = {
       {model::mailUrl(kShareText), QStringLiteral("mailto:?body="), QStringLiteral("body"), QString()},
-      {model::tweetUrl(kShareText), QStringLiteral("https://twitter.com/intent/tweet?text="), QStringLiteral("text"),
-       QStringLiteral("&via=PDFVindorax")},
+      {model::tweetUrl(kShareText), QStringLiteral("https://twitter.com/intent/tweet?text="),
+       QStringLiteral("text"), QStringLiteral("&via=PDFVindorax")},
       {model::facebookShareUrl(kShareText), QStringLiteral("https://www.facebook.com/sharer/sharer.php?p="),
        QStringLiteral("p"), QString()},
   };

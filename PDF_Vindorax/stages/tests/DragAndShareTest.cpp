@@ -69,7 +69,8 @@ TEST_F(DragAndShare, OnlyASuccessfulResultIsDraggedOpenedOrOffered) {
   model::CompressedPDFFile* variant = successfulVariant();
   ASSERT_TRUE(variant);
   // States a successful result can be put in without losing its output.
-  for (State state : {State::waitingForCompressionToBegin, State::passwordProtected, State::failed, State::compressing}) {
+  for (State state :
+       {State::waitingForCompressionToBegin, State::passwordProtected, State::failed, State::compressing}) {
     SCOPED_TRACE(model::caseName(state).toStdString());
     variant->setState(state);
     bool ran = false;
@@ -96,7 +97,8 @@ TEST_F(DragAndShare, OnlyASuccessfulResultIsDraggedOpenedOrOffered) {
   ASSERT_TRUE(menu);
   QStringList titles;
   for (QAction* action : menu->actions()) titles << action->text();
-  EXPECT_EQ(titles, (QStringList{QStringLiteral("Open"), QStringLiteral("Save"), QStringLiteral("Save as copy…")}));
+  EXPECT_EQ(titles,
+            (QStringList{QStringLiteral("Open"), QStringLiteral("Save"), QStringLiteral("Save as copy…")}));
   closePopups();
 
   const qsizetype alerts = harness().prompter().alerts.size();
@@ -149,8 +151,8 @@ TEST_F(DragAndShare, TheShareMenuOffersTheReductionText) {
   ASSERT_TRUE(menu->isVisible());
   QStringList titles;
   for (QAction* action : menu->actions()) titles << action->text();
-  EXPECT_EQ(titles, (QStringList{QStringLiteral("Twitter"), QStringLiteral("Facebook"), QStringLiteral("Copy Text"),
-                                 QStringLiteral("Send by E-Mail…")}));
+  EXPECT_EQ(titles, (QStringList{QStringLiteral("Twitter"), QStringLiteral("Facebook"),
+                                 QStringLiteral("Copy Text"), QStringLiteral("Send by E-Mail…")}));
   const QList<QAction*> actions = menu->actions();
   for (QAction* action : actions) action->trigger();
   EXPECT_EQ(harness().prompter().opened,

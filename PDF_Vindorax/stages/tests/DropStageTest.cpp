@@ -24,9 +24,12 @@ using stages::OriginalFileViewDelegateController;
 
 class DropStage : public StageTest {
  protected:
-  OriginalFileViewDelegateController* feedback() { return dropStage()->originalPDFFileViewDelegateController(); }
+  OriginalFileViewDelegateController* feedback() {
+    return dropStage()->originalPDFFileViewDelegateController();
+  }
   QList<FeedbackFocusRingView*> rings() {
-    return dropStage()->dropView()->findChildren<FeedbackFocusRingView*>(QString(), Qt::FindDirectChildrenOnly);
+    return dropStage()->dropView()->findChildren<FeedbackFocusRingView*>(QString(),
+                                                                         Qt::FindDirectChildrenOnly);
   }
 };
 
@@ -77,8 +80,10 @@ TEST_F(DropStage, TheRingRoundsTheBottomCornersBesideCollapsedPanesWithoutStatus
     bool bottomLeft;
     bool bottomRight;  // the side inspector starts collapsed
   };
-  for (const Case& c : {Case{false, true, true, true}, Case{false, false, false, true}, Case{true, true, false, false}}) {
-    SCOPED_TRACE(testing::Message() << "status bar " << c.statusbar << ", sidebar collapsed " << c.sidebarCollapsed);
+  for (const Case& c :
+       {Case{false, true, true, true}, Case{false, false, false, true}, Case{true, true, false, false}}) {
+    SCOPED_TRACE(testing::Message() << "status bar " << c.statusbar << ", sidebar collapsed "
+                                    << c.sidebarCollapsed);
     model::Settings().setShowStatusbar(c.statusbar);
     sidebar()->setCollapsed(c.sidebarCollapsed);
     feedback()->pdfFileViewDidEnter(view);
@@ -128,7 +133,8 @@ TEST_F(DropStage, TheResultStageRestoresItsContentAtOnceAfterADrop) {
   OriginalFileViewDelegateController* resultFeedback = stage->originalPDFFileViewDelegateController();
   EXPECT_TRUE(resultFeedback->animateTransitionAfterDrop());
   resultFeedback->pdfFileViewDidEnter(stage->dropView());
-  resultFeedback->pdfFileViewDidDrop(stage->dropView(), {QUrl::fromLocalFile(harness().writePdf(QStringLiteral("b.pdf")))});
+  resultFeedback->pdfFileViewDidDrop(stage->dropView(),
+                                     {QUrl::fromLocalFile(harness().writePdf(QStringLiteral("b.pdf")))});
   // Without animations the animated restore lands at once.
   EXPECT_DOUBLE_EQ(resultFeedback->contentOpacity(), 1.0);
   ASSERT_TRUE(settle([this] { return files()->files().size() == 2; }));

@@ -31,8 +31,10 @@ class PasswordEntry : public StageTest {
     const QString encrypted = harness().path(name);
     if (!encryptPdf(plain, encrypted, user, owner, restrictions) || !addFiles({encrypted})) return nullptr;
     model::OriginalPDFFile* file = select(encrypted);
-    if (file && !settle([file] { return file->selectedCompressedFile() &&
-                                        file->selectedCompressedFile()->state() == State::passwordProtected; }))
+    if (file && !settle([file] {
+          return file->selectedCompressedFile() &&
+                 file->selectedCompressedFile()->state() == State::passwordProtected;
+        }))
       return nullptr;
     return file;
   }
@@ -50,7 +52,8 @@ class PasswordEntry : public StageTest {
 };
 
 TEST_F(PasswordEntry, AFileWithAnOpenPasswordAsksForItAndCompressesAfterIt) {
-  model::OriginalPDFFile* file = addProtected(QStringLiteral("user.pdf"), QStringLiteral("userpw"), QStringLiteral("ownerpw"));
+  model::OriginalPDFFile* file =
+      addProtected(QStringLiteral("user.pdf"), QStringLiteral("userpw"), QStringLiteral("ownerpw"));
   ASSERT_TRUE(file);
   EXPECT_TRUE(file->isUserPasswordProtected());
   EXPECT_EQ(field()->placeholderText(), QStringLiteral("User Password"));
@@ -71,8 +74,8 @@ TEST_F(PasswordEntry, AFileWithAnOpenPasswordAsksForItAndCompressesAfterIt) {
 }
 
 TEST_F(PasswordEntry, AFileThatOnlyRestrictsChangesAsksForItsOwnerPassword) {
-  model::OriginalPDFFile* file = addProtected(QStringLiteral("owner.pdf"), QString(), QStringLiteral("ownerpw"),
-                                              {QStringLiteral("--print=none")});
+  model::OriginalPDFFile* file = addProtected(QStringLiteral("owner.pdf"), QString(),
+                                              QStringLiteral("ownerpw"), {QStringLiteral("--print=none")});
   ASSERT_TRUE(file);
   EXPECT_TRUE(file->isOwnerPasswordProtected());
   EXPECT_FALSE(file->isUserPasswordProtected());
@@ -118,7 +121,8 @@ TEST_F(PasswordEntry, AfterTheOwnerPasswordTheOpenPasswordIsStillChecked) {
 
 TEST_F(PasswordEntry, WithoutAutomaticCompressionAnUnlockedFileWaits) {
   model::Settings().setAutomaticallyCompressFilesWithDefaultProfile(false);
-  model::OriginalPDFFile* file = addProtected(QStringLiteral("user.pdf"), QStringLiteral("userpw"), QStringLiteral("ownerpw"));
+  model::OriginalPDFFile* file =
+      addProtected(QStringLiteral("user.pdf"), QStringLiteral("userpw"), QStringLiteral("ownerpw"));
   ASSERT_TRUE(file);
   enter(QStringLiteral("userpw"));
   for (model::CompressedPDFFile* variant : file->compressedFiles())
@@ -126,7 +130,8 @@ TEST_F(PasswordEntry, WithoutAutomaticCompressionAnUnlockedFileWaits) {
 }
 
 TEST_F(PasswordEntry, AWorkingCopyThatCannotBeOpenedShowsTheFailedState) {
-  model::OriginalPDFFile* file = addProtected(QStringLiteral("user.pdf"), QStringLiteral("userpw"), QStringLiteral("ownerpw"));
+  model::OriginalPDFFile* file =
+      addProtected(QStringLiteral("user.pdf"), QStringLiteral("userpw"), QStringLiteral("ownerpw"));
   ASSERT_TRUE(file);
   ASSERT_TRUE(QFile::remove(file->tmpFilePath()));
   enter(QStringLiteral("userpw"));
@@ -137,7 +142,8 @@ TEST_F(PasswordEntry, AWorkingCopyThatCannotBeOpenedShowsTheFailedState) {
 
 TEST_F(PasswordEntry, AWrongPasswordShakesTheFieldFourTimes) {
   widgets::setAnimationsEnabled(true);
-  model::OriginalPDFFile* file = addProtected(QStringLiteral("user.pdf"), QStringLiteral("userpw"), QStringLiteral("ownerpw"));
+  model::OriginalPDFFile* file =
+      addProtected(QStringLiteral("user.pdf"), QStringLiteral("userpw"), QStringLiteral("ownerpw"));
   ASSERT_TRUE(file);
   enter(QStringLiteral("wrong"));
   QSequentialAnimationGroup* shake = resultStage()->passwordShakeAnimation();

@@ -84,7 +84,8 @@ TEST_F(ResultStage, EachStateShowsItsViews) {
     EXPECT_EQ(stage->tracksPointer(), row.tracks);
   }
   variant->setState(State::failed);
-  EXPECT_EQ(stage->messageTextField()->text(), QStringLiteral("The file size could not be reduced with the selected profile."));
+  EXPECT_EQ(stage->messageTextField()->text(),
+            QStringLiteral("The file size could not be reduced with the selected profile."));
   variant->setState(State::passwordProtected);
   EXPECT_EQ(stage->messageTextField()->text(), QStringLiteral("This file is password protected."));
   variant->setState(State::waitingForCompressionToBegin);
@@ -204,17 +205,20 @@ TEST_F(ResultStage, OnePulseRunsWhileCompressingAndTheFontsFollowTheIconSize) {
   for (int i = 0; i < 3; ++i) stage->selectedCompressedFileStateDidChange();
   EXPECT_TRUE(stage->isInAnimationOfIcon());
   EXPECT_EQ(stage->iconPulseAnimation()->state(), QAbstractAnimation::Running);
-  EXPECT_EQ(stage->findChildren<QSequentialAnimationGroup*>().size(), 2) << "the pulse and the shake, once each";
+  EXPECT_EQ(stage->findChildren<QSequentialAnimationGroup*>().size(), 2)
+      << "the pulse and the shake, once each";
 
   stage->setFixedWidth(700);  // narrower while pulsing
   processEvents();
   clock().advance(Stage::kIconLayoutDelaySeconds + 0.01);
-  EXPECT_EQ(stage->compressedSizeTextField()->font().pointSize(), Stage::fontSize(Stage::IconSizeType::small));
+  EXPECT_EQ(stage->compressedSizeTextField()->font().pointSize(),
+            Stage::fontSize(Stage::IconSizeType::small));
 
   variant->setState(State::failed);
   EXPECT_FALSE(stage->isInAnimationOfIcon());
   EXPECT_EQ(stage->iconPulseAnimation()->state(), QAbstractAnimation::Stopped);
-  ASSERT_TRUE(settle([stage] { return stage->iconHeight() == Stage::dimension(Stage::IconSizeType::small); }));
+  ASSERT_TRUE(
+      settle([stage] { return stage->iconHeight() == Stage::dimension(Stage::IconSizeType::small); }));
 
   variant->setState(State::compressing);
   ASSERT_TRUE(stage->isInAnimationOfIcon());
@@ -235,7 +239,8 @@ TEST_F(ResultStage, TheActionButtonShowsUnderThePointerButNotDuringADrag) {
   leaveStage();
   EXPECT_EQ(action->opacity(), 0.0);
 
-  stages::OriginalFileViewDelegateController* feedback = resultStage()->originalPDFFileViewDelegateController();
+  stages::OriginalFileViewDelegateController* feedback =
+      resultStage()->originalPDFFileViewDelegateController();
   feedback->pdfFileViewDidEnter(resultStage()->dropView());
   enterStage();
   clock().advance(0.05);

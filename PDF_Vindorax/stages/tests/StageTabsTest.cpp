@@ -25,8 +25,9 @@ class StageTabs : public StageTest {
  protected:
   // Three listed files, with every delayed step of their intake run.
   void listThreeFiles() {
-    ASSERT_TRUE(addFiles({harness().writePdf(QStringLiteral("a.pdf")), harness().writePdf(QStringLiteral("b.pdf")),
-                          harness().writePdf(QStringLiteral("c.pdf"))}));
+    ASSERT_TRUE(
+        addFiles({harness().writePdf(QStringLiteral("a.pdf")), harness().writePdf(QStringLiteral("b.pdf")),
+                  harness().writePdf(QStringLiteral("c.pdf"))}));
     clock().advance(1.0);
   }
   void removeOne() { files()->removeFiles({files()->files().last()}); }
@@ -37,13 +38,15 @@ TEST_F(StageTabs, TheSidebarFollowsTheFileCountAfterItsDelay) {
   struct Step {
     const char* what;
     bool sidebarCollapsedBefore;
-    int tab;         // selected at once
-    double delay;    // of the sidebar step
+    int tab;       // selected at once
+    double delay;  // of the sidebar step
     bool collapsedAfter;
   };
   const Step steps[] = {
-      {"3 -> 2 files expand a collapsed sidebar", true, Tabs::resultStage, Tabs::kExpandForSeveralFilesSeconds, false},
-      {"2 -> 1 file collapses an expanded sidebar", false, Tabs::resultStage, Tabs::kCollapseForOneFileSeconds, true},
+      {"3 -> 2 files expand a collapsed sidebar", true, Tabs::resultStage,
+       Tabs::kExpandForSeveralFilesSeconds, false},
+      {"2 -> 1 file collapses an expanded sidebar", false, Tabs::resultStage,
+       Tabs::kCollapseForOneFileSeconds, true},
       {"1 -> 0 files collapse the sidebar and show the drop stage", false, Tabs::dropStage,
        Tabs::kCollapseWhenEmptySeconds, true},
   };

@@ -21,7 +21,8 @@ bool encryptPdf(const QString& source, const QString& target, const QString& use
                         ownerPassword, QStringLiteral("256")};
   arguments << restrictions << QStringLiteral("--") << source << target;
   qpdf.start(QStringLiteral("qpdf"), arguments);
-  const bool ok = qpdf.waitForFinished(30000) && qpdf.exitStatus() == QProcess::NormalExit && qpdf.exitCode() == 0;
+  const bool ok =
+      qpdf.waitForFinished(30000) && qpdf.exitStatus() == QProcess::NormalExit && qpdf.exitCode() == 0;
   EXPECT_TRUE(ok) << "qpdf --encrypt failed: " << qpdf.readAllStandardError().toStdString();
   return ok;
 }

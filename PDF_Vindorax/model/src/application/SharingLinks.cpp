@@ -19,8 +19,9 @@ QUrl mailUrl(const QString& text) {
 }
 
 QUrl tweetUrl(const QString& text) {
-  return withQuery(SharingPages::tweetComposition, "text=" + encodedQueryValue(text) + "&via=" +
-                                                       encodedQueryValue(QString::fromLatin1(SharingPages::tweetAccount)));
+  return withQuery(SharingPages::tweetComposition,
+                   "text=" + encodedQueryValue(text) +
+                       "&via=" + encodedQueryValue(QString::fromLatin1(SharingPages::tweetAccount)));
 }
 
 QUrl facebookShareUrl(const QString& text) {

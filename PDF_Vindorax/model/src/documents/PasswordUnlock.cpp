@@ -25,7 +25,8 @@ void restartCompression(OriginalPDFFile& file) {
   QList<CompressedPDFFile*> variants = file.compressedFiles();
   if (CompressedPDFFile* selected = file.selectedCompressedFile(); selected && !variants.contains(selected))
     variants.append(selected);
-  for (CompressedPDFFile* variant : variants) variant->setState(CompressionState::waitingForCompressionToBegin);
+  for (CompressedPDFFile* variant : variants)
+    variant->setState(CompressionState::waitingForCompressionToBegin);
   // The thumbnail made at intake had no password to open the document with.
   file.loadIcon();
   if (!Settings().AutomaticallyCompressFilesWithDefaultProfile()) return;
@@ -74,7 +75,8 @@ PasswordKind passwordAsked(const OriginalPDFFile& file) {
   return PasswordKind::none;
 }
 
-void unlockFile(OriginalPDFFile* file, const QString& password, std::function<void(UnlockOutcome)> completion) {
+void unlockFile(OriginalPDFFile* file, const QString& password,
+                std::function<void(UnlockOutcome)> completion) {
   Q_ASSERT(platform::MainQueue::isMainThread());
   if (!file) return;
   const PasswordKind kind = passwordAsked(*file);
@@ -87,8 +89,8 @@ void unlockFile(OriginalPDFFile* file, const QString& password, std::function<vo
   OriginalPDFFile::sharedFileOperationQueue()->start([self, path, password, kind, completion] {
     const std::shared_ptr<const engine::DocumentFacts> facts = engine::readDocumentFacts(path, password);
     platform::MainQueue::async([self, password, kind, facts, completion] {
-      if (!self) return;
-      const UnlockOutcome outcome = apply(*self, kind, password, *facts);
+      const UnlockOutcome outcome =
+          self ? apply(*self, kind, password, *facts) : UnlockOutcome::nothingToUnlock;
       if (completion) completion(outcome);
     });
   });

@@ -28,7 +28,8 @@ enum class UnlockOutcome {
 // afresh with the password it is given (on the shared file queue, so the main thread never
 // waits for qpdf), so a step never passes on the strength of an earlier one. A right password is
 // stored on the original and its flag cleared; a wrong one is never stored. completion runs once
-// on the main thread, and not at all when the original goes away first.
-void unlockFile(OriginalPDFFile* file, const QString& password, std::function<void(UnlockOutcome)> completion);
+// on the main thread (with nothingToUnlock when the original went away meanwhile).
+void unlockFile(OriginalPDFFile* file, const QString& password,
+                std::function<void(UnlockOutcome)> completion);
 
 }  // namespace model
