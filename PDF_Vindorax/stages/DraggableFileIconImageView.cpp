@@ -31,6 +31,8 @@ namespace stages {
 
 namespace {
 
+constexpr int kDragImageSize = 128;
+
 void sendCommand(shell::Command command) {
   if (shell::AppDelegate* delegate = shell::AppDelegate::shared())
     if (QAction* action = delegate->actions()->action(command)) action->trigger();
@@ -73,7 +75,7 @@ QMenu* DraggableFileIconImageView::menu() {
 }
 
 void DraggableFileIconImageView::paintEvent(QPaintEvent*) {
-  const QPixmap pixmap = iconPixmap();
+  const QPixmap pixmap = iconPixmap(std::min(width(), height()));
   if (pixmap.isNull()) return;
   QPainter painter(this);
   // Scaled into the view, keeping its proportions, so the icon follows the view's size.
@@ -164,20 +166,23 @@ void DraggableFileIconImageView::startDrag(bool fromMouse) {
   });
 }
 
-QPixmap DraggableFileIconImageView::iconPixmap() const {
+QPixmap DraggableFileIconImageView::iconPixmap(int size) const {
   // A document without a thumbnail (one that could not be rendered) shows the generic icon.
-  return shell::documentIconPixmap(m_icon.isNull() ? model::DocumentIcon::genericPDFIcon() : m_icon,
-                                   std::min(width(), height()), devicePixelRatioF());
+  return shell::documentIconPixmap(m_icon.isNull() ? model::DocumentIcon::genericPDFIcon() : m_icon, size,
+                                   devicePixelRatioF());
 }
 
 void DraggableFileIconImageView::runDrag(model::CompressedPDFFile* variant, const QString& copy) {
   m_lastDragCopy = copy;
+  QPointer<DraggableFileIconImageView> self(this);
   QPointer<model::CompressedPDFFile> guarded(variant);
   auto* data = new QMimeData;
   data->setUrls({QUrl::fromLocalFile(copy)});
   auto* drag = new QDrag(this);
   drag->setMimeData(data);
-  const QPixmap pixmap = iconPixmap();
+  // A drag image cannot change its size on the way, so it has the size that still lets the
+  // pointer see where it drops: the icon's own, at most kDragImageSize.
+  const QPixmap pixmap = iconPixmap(std::min({width(), height(), kDragImageSize}));
   if (!pixmap.isNull()) {
     drag->setPixmap(pixmap);
     drag->setHotSpot(QPoint(int(pixmap.deviceIndependentSize().width() / 2),
@@ -185,9 +190,15 @@ void DraggableFileIconImageView::runDrag(model::CompressedPDFFile* variant, cons
   }
   // Only a copy: the drop target must never take the file away from under the result.
   const Qt::DropActions offered = Qt::CopyAction;
-  const Qt::DropAction action =
-      m_dragRunner ? m_dragRunner(drag, offered) : drag->exec(offered, Qt::CopyAction);
-  drag->deleteLater();
+  Qt::DropAction action;
+  if (m_dragRunner) {
+    action = m_dragRunner(drag, offered);
+    delete drag;
+  } else {
+    // Qt owns the drag from here: the drop target may still ask it for the file after exec ends.
+    action = drag->exec(offered, Qt::CopyAction);
+  }
+  if (!self) return;  // the window went away during the drag
   const bool copied = action == Qt::CopyAction;
   if (!copied) {
     // No target reads the copy.

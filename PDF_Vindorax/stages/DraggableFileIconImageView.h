@@ -73,7 +73,7 @@ class DraggableFileIconImageView : public QAbstractButton {
   // let go before the copy was ready.
   void startDrag(bool fromMouse);
   void runDrag(model::CompressedPDFFile* variant, const QString& copy);
-  QPixmap iconPixmap() const;
+  QPixmap iconPixmap(int size) const;
 
   QPointer<model::FilesArrayController> m_filesArrayController;
   model::DocumentIcon m_icon;

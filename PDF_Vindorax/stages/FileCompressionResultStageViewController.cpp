@@ -7,7 +7,6 @@
 #include "stages/OriginalFileViewDelegateController.h"
 #include "stages/StatisticsSharingServicePickerDelegate.h"
 #include "widgets/Animations.h"
-#include "widgets/Fading.h"
 #include "widgets/FadingToolButton.h"
 #include "widgets/ProgressSpinner.h"
 
@@ -160,7 +159,7 @@ FileCompressionResultStageViewController::FileCompressionResultStageViewControll
   m_progress->hide();
   m_sizeText->hide();
   m_message->hide();
-  m_icon->hide();
+  m_iconSlot->hide();
   m_passwordRow->hide();
   m_actionButton->setOpacity(0);
   m_dropView->setDelegate(originalPDFFileViewDelegateController());
@@ -284,7 +283,6 @@ void FileCompressionResultStageViewController::configureSubviews(model::Compress
   // The icon stays in the failed and successful states too, so a result that is shown first in
   // one of them can still be dragged.
   m_iconSlot->setVisible(true);
-  m_icon->setVisible(true);
   m_progress->setVisible(state == State::waitingForCompressionToBegin || state == State::compressing);
   m_passwordRow->setVisible(protectedFile);
   m_sizeText->setVisible(state == State::compressing || state == State::successful);
@@ -319,22 +317,28 @@ void FileCompressionResultStageViewController::setActionStyle(ActionStyle style)
 }
 
 void FileCompressionResultStageViewController::setTracksPointer(bool tracks) {
+  const bool started = tracks && !m_tracksPointer;
   m_tracksPointer = tracks;
   if (!tracks) ++m_hoverRequest;  // a pending fade-in gives way
+  // A pointer that rests on the stage when a result arrives gets no enter event: it shows the
+  // button all the same.
+  if (started && underMouse()) showActionButtonSoon();
+}
+
+void FileCompressionResultStageViewController::showActionButtonSoon() {
+  const quint64 request = ++m_hoverRequest;
+  platform::MainQueue::after(
+      kHoverDelaySeconds,
+      [this, request] {
+        if (request != m_hoverRequest || !m_tracksPointer) return;
+        if (m_dropDelegate && m_dropDelegate->dragIsInView()) return;
+        m_actionButton->fadeTo(1);
+      },
+      this);
 }
 
 void FileCompressionResultStageViewController::enterEvent(QEnterEvent* event) {
-  if (m_tracksPointer) {
-    const quint64 request = ++m_hoverRequest;
-    platform::MainQueue::after(
-        kHoverDelaySeconds,
-        [this, request] {
-          if (request != m_hoverRequest || !m_tracksPointer) return;
-          if (m_dropDelegate && m_dropDelegate->dragIsInView()) return;
-          m_actionButton->fadeTo(1);
-        },
-        this);
-  }
+  if (m_tracksPointer) showActionButtonSoon();
   shell::PDFVindoraxViewController::enterEvent(event);
 }
 

@@ -115,6 +115,8 @@ class FileCompressionResultStageViewController : public shell::PDFVindoraxViewCo
   void configureSubviews(model::CompressionState state);
   void setActionStyle(ActionStyle style);
   void setTracksPointer(bool tracks);
+  // Fades the action button in after the hover delay, unless a drag is over the stage.
+  void showActionButtonSoon();
   void showIcon(model::CompressedPDFFile* variant);
   void startSizePolling(model::CompressedPDFFile* variant);
   void pollSize(QPointer<model::CompressedPDFFile> variant, quint64 generation);

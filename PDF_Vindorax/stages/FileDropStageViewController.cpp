@@ -6,9 +6,9 @@
 
 #include <platform/MainQueue.h>
 
+#include <QEvent>
 #include <QIcon>
 #include <QLabel>
-#include <QEvent>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
