@@ -1,5 +1,7 @@
 #include "StageTestSupport.h"
 
+#include "Programs.h"
+
 #include "shell/MainWindowController.h"
 #include "shell/RVMainWindow.h"
 #include "stages/FileStageTabViewController.h"
@@ -9,22 +11,20 @@
 #include <model/filelist/FilesArrayController.h>
 
 #include <QCoreApplication>
-#include <QProcess>
 
 namespace stagetest {
 
 bool encryptPdf(const QString& source, const QString& target, const QString& userPassword,
                 const QString& ownerPassword, const QStringList& restrictions) {
-  QProcess qpdf;
   // Streams stay uncompressed, so that the optimiser can make the file smaller.
-  QStringList arguments{QStringLiteral("--compress-streams=n"), QStringLiteral("--encrypt"), userPassword,
-                        ownerPassword, QStringLiteral("256")};
-  arguments << restrictions << QStringLiteral("--") << source << target;
-  qpdf.start(QStringLiteral("qpdf"), arguments);
-  const bool ok =
-      qpdf.waitForFinished(30000) && qpdf.exitStatus() == QProcess::NormalExit && qpdf.exitCode() == 0;
-  EXPECT_TRUE(ok) << "qpdf --encrypt failed: " << qpdf.readAllStandardError().toStdString();
-  return ok;
+  std::vector<std::string> arguments{
+      "qpdf", "--compress-streams=n", "--encrypt", userPassword.toStdString(), ownerPassword.toStdString(),
+      "256"};
+  for (const QString& restriction : restrictions) arguments.push_back(restriction.toStdString());
+  arguments.insert(arguments.end(), {"--", source.toStdString(), target.toStdString()});
+  const testsupport::ProgramRun run = testsupport::runProgram(arguments);
+  EXPECT_EQ(run.status, 0) << "qpdf --encrypt failed: " << run.output;
+  return run.status == 0;
 }
 
 void StageTest::SetUp() {
