@@ -108,4 +108,12 @@ void PDFImageExtractor::extractImages(PdfOptimizeObject* object, const QString& 
     completion(error);
 }
 
+void PDFImageExtractor::queueExtraction(const QString& inputPath, const QString& password,
+                                        const QString& outputFolder, Completion done) {
+  m_impl->queue.start([this, inputPath, password, outputFolder, done = std::move(done)]() mutable {
+    extractImages(PdfOptimizeCreateObject(), inputPath, password, outputFolder, CompletionQueue::MainQueue,
+                  std::move(done), WorkingDirectory::Restored);
+  });
+}
+
 }  // namespace engine

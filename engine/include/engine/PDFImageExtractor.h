@@ -52,6 +52,12 @@ class PDFImageExtractor {
                      const QString& outputFolder, CompletionQueue completionQueue, Completion completion,
                      WorkingDirectory afterwards = WorkingDirectory::OutputFolder);
 
+  // Queues one extraction on extractionQueue with a library object of its own: the images of
+  // inputPath go into outputFolder, and the process's working directory is changed back
+  // afterwards. done (optional) runs on the main thread 0.5 s after the work, with the error.
+  void queueExtraction(const QString& inputPath, const QString& password, const QString& outputFolder,
+                       Completion done = {});
+
  private:
   struct Impl;
   std::unique_ptr<Impl> m_impl;
