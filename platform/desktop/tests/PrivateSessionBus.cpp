@@ -53,4 +53,23 @@ QStringList FakeNotificationService::GetCapabilities() {
   return {QStringLiteral("body"), QStringLiteral("sound")};
 }
 
+FakeFileManager::FakeFileManager(QDBusConnection connection) : m_connection(connection) {
+  m_registered = m_connection.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), this,
+                                             QDBusConnection::ExportAllSlots) &&
+                 m_connection.registerService(QStringLiteral("org.freedesktop.FileManager1"));
+}
+
+FakeFileManager::~FakeFileManager() {
+  m_connection.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+  m_connection.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+}
+
+void FakeFileManager::ShowItems(const QStringList& uris, const QString&) {
+  shownItems.append(uris);
+}
+
+void FakeFileManager::ShowFolders(const QStringList& uris, const QString&) {
+  shownItems.append(uris);
+}
+
 }  // namespace desktoptest

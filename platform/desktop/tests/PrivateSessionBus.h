@@ -1,5 +1,5 @@
-// A D-Bus session bus of the test's own (a dbus-daemon it starts and stops), and a fake
-// notification service on it that records what it was shown.
+// A D-Bus session bus of the test's own (a dbus-daemon it starts and stops), and fake
+// notification and file manager services on it that record what they were asked.
 #pragma once
 
 #include <QDBusConnection>
@@ -54,6 +54,26 @@ class FakeNotificationService : public QObject {
               const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout);
   void CloseNotification(uint id);
   QStringList GetCapabilities();
+
+ private:
+  QDBusConnection m_connection;
+  bool m_registered = false;
+};
+
+// org.freedesktop.FileManager1 on a connection: records every ShowItems call.
+class FakeFileManager : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+ public:
+  explicit FakeFileManager(QDBusConnection connection);
+  ~FakeFileManager() override;
+  bool isRegistered() const { return m_registered; }
+
+  QList<QStringList> shownItems;  // the URIs of each call
+
+ public Q_SLOTS:
+  void ShowItems(const QStringList& uris, const QString& startupId);
+  void ShowFolders(const QStringList& uris, const QString& startupId);
 
  private:
   QDBusConnection m_connection;
