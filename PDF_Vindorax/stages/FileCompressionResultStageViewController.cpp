@@ -18,6 +18,7 @@
 #include <platform/Log.h>
 #include <platform/MainQueue.h>
 
+#include <QCursor>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -35,6 +36,8 @@ namespace {
 
 constexpr int kPasswordFieldWidth = 240;
 constexpr int kActionIconSize = 16;
+// The share button shows only its picture, a little larger than the help button's.
+constexpr int kShareIconSize = 22;
 
 QVariantAnimation* addStep(QSequentialAnimationGroup* group, double from, double to, int milliseconds,
                            QEasingCurve::Type easing) {
@@ -306,14 +309,22 @@ void FileCompressionResultStageViewController::setActionStyle(ActionStyle style)
         QIcon::fromTheme(QStringLiteral("help-contents"), QIcon::fromTheme(QStringLiteral("help-about"))));
     m_actionButton->setText(tr("Help"));
     m_actionButton->setToolTip(tr("Open the help page"));
+    m_actionButton->setAutoRaise(false);
+    m_actionButton->setIconSize(QSize(kActionIconSize, kActionIconSize));
+    m_actionButton->setToolButtonStyle(m_actionButton->icon().isNull() ? Qt::ToolButtonTextOnly
+                                                                       : Qt::ToolButtonTextBesideIcon);
   } else {
+    // The share button is its picture alone, without a frame; the name stays for the tooltip
+    // and for readers of the screen, and shows where the theme has no share picture.
     m_actionButton->setIcon(QIcon::fromTheme(QStringLiteral("document-share"),
                                              QIcon::fromTheme(QStringLiteral("emblem-shared"))));
     m_actionButton->setText(tr("Share"));
     m_actionButton->setToolTip(tr("Share the reduction"));
+    m_actionButton->setAutoRaise(true);
+    m_actionButton->setIconSize(QSize(kShareIconSize, kShareIconSize));
+    m_actionButton->setToolButtonStyle(m_actionButton->icon().isNull() ? Qt::ToolButtonTextOnly
+                                                                       : Qt::ToolButtonIconOnly);
   }
-  m_actionButton->setToolButtonStyle(m_actionButton->icon().isNull() ? Qt::ToolButtonTextOnly
-                                                                     : Qt::ToolButtonTextBesideIcon);
 }
 
 void FileCompressionResultStageViewController::setTracksPointer(bool tracks) {
@@ -343,7 +354,8 @@ void FileCompressionResultStageViewController::enterEvent(QEnterEvent* event) {
 }
 
 void FileCompressionResultStageViewController::leaveEvent(QEvent* event) {
-  if (m_tracksPointer) {
+  // The open share menu takes the pointer; the button it belongs to stays until the menu closes.
+  if (m_tracksPointer && !(m_sharingMenu && m_sharingMenu->isVisible())) {
     ++m_hoverRequest;
     m_actionButton->fadeTo(0);
   }
@@ -479,6 +491,13 @@ void FileCompressionResultStageViewController::performStateRelatedAction() {
       if (text.isEmpty()) return;
       if (m_sharingMenu) m_sharingMenu->close();
       m_sharingMenu = m_sharingDelegate->makeMenu(text, this);
+      connect(m_sharingMenu, &QMenu::aboutToHide, this, [this] {
+        // A pointer that has left the stage meanwhile sends no more leave event.
+        if (m_tracksPointer && !rect().contains(mapFromGlobal(QCursor::pos()))) {
+          ++m_hoverRequest;
+          m_actionButton->fadeTo(0);
+        }
+      });
       // Below the button, where it hides none of the result's texts.
       m_sharingMenu->popup(m_actionButton->mapToGlobal(QPoint(0, m_actionButton->height())));
       break;

@@ -5,6 +5,7 @@
 
 #include "stages/DraggableFileIconImageView.h"
 #include "stages/FileCompressionResultStageViewController.h"
+#include "widgets/FadingToolButton.h"
 
 #include <model/application/SharingLinks.h>
 #include <model/documents/CompressedPDFFile.h>
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDir>
 #include <QDrag>
 #include <QFile>
@@ -159,6 +161,33 @@ TEST_F(DragAndShare, TheShareMenuOffersTheReductionText) {
             (QList<QUrl>{model::tweetUrl(text), model::facebookShareUrl(text), model::mailUrl(text)}));
   EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
   closePopups();
+}
+
+TEST_F(DragAndShare, TheFramelessShareButtonStaysWhileItsMenuIsOpen) {
+  model::CompressedPDFFile* variant = successfulVariant();
+  ASSERT_TRUE(variant);
+  stages::FileCompressionResultStageViewController* stage = resultStage();
+  widgets::FadingToolButton* share = stage->actionButton();
+  EXPECT_TRUE(share->autoRaise()) << "no frame";
+  EXPECT_EQ(share->text(), QStringLiteral("Share"));
+  QCursor::setPos(stage->mapToGlobal(QPoint(5, 5)));
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), stage->mapToGlobal(QPointF(5, 5)));
+  QCoreApplication::sendEvent(stage, &enter);
+  clock().advance(stages::FileCompressionResultStageViewController::kHoverDelaySeconds + 0.005);
+  ASSERT_EQ(share->opacity(), 1.0);
+
+  stage->performStateRelatedAction();
+  ASSERT_TRUE(stage->sharingServicePicker());
+  QEvent leave(QEvent::Leave);  // the menu takes the pointer
+  QCoreApplication::sendEvent(stage, &leave);
+  EXPECT_EQ(share->opacity(), 1.0);
+  // The pointer went elsewhere while the menu was open.
+  QCursor::setPos(stage->mapToGlobal(QPoint(-50, -50)));
+  closePopups();
+  EXPECT_EQ(share->opacity(), 0.0);
+
+  variant->setState(State::failed);
+  EXPECT_FALSE(share->autoRaise()) << "the help button has its frame";
 }
 
 }  // namespace
