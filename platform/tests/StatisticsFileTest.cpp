@@ -180,6 +180,9 @@ TEST(StatisticsFile, ConcurrentWritersLoseNoSum) {
     writers.emplace_back([&path] {
       for (int i = 0; i < kAdds; ++i) {
         StatisticsFile file(path);
+        // The writers wait for each other as long as it takes: a busy machine must not turn the
+        // count of lost sums into a count of timeouts.
+        file.setLockTimeout(-1);
         ASSERT_TRUE(file.add(3, 1).ok);
       }
     });
