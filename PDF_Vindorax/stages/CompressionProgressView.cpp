@@ -27,6 +27,17 @@ CompressionProgressView::CompressionProgressView(QWidget* parent)
   layout->addWidget(m_spinner, 0, 0, Qt::AlignCenter);
 }
 
+void CompressionProgressView::updateTrackingAreas() {
+  const bool started = m_showButtonOnMouseover && !m_tracksPointer;
+  m_tracksPointer = m_showButtonOnMouseover;
+  // A pointer that already rests on the view (it has just pressed start) gets no enter event: it
+  // sees the stop button all the same.
+  if (started && underMouse()) {
+    m_spinner->fadeTo(0);
+    m_button->fadeTo(1);
+  }
+}
+
 void CompressionProgressView::enterEvent(QEnterEvent* event) {
   if (m_tracksPointer) {
     m_spinner->fadeTo(0);

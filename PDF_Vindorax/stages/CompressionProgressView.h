@@ -22,7 +22,7 @@ class CompressionProgressView : public QWidget {
   bool showButtonOnMouseover() const { return m_showButtonOnMouseover; }
   void setShowButtonOnMouseover(bool show) { m_showButtonOnMouseover = show; }
   // Starts or stops following the pointer, as showButtonOnMouseover says.
-  void updateTrackingAreas() { m_tracksPointer = m_showButtonOnMouseover; }
+  void updateTrackingAreas();
   bool tracksPointer() const { return m_tracksPointer; }
 
  protected:

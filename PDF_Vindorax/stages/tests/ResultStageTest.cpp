@@ -106,6 +106,15 @@ TEST_F(ResultStage, WaitingOffersTheStartButtonAndCompressingTheSpinner) {
   QCoreApplication::sendEvent(progress, &enter);
   EXPECT_EQ(progress->startStopCompressionButton()->opacity(), 1.0) << "the stop button under the pointer";
   EXPECT_EQ(progress->progressIndicator()->opacity(), 0.0);
+
+  // The pointer still rests on the start button it has just pressed: the stop button shows
+  // without an enter event.
+  variant->setState(State::waitingForCompressionToBegin);
+  progress->setAttribute(Qt::WA_UnderMouse);
+  variant->setState(State::compressing);
+  EXPECT_EQ(progress->startStopCompressionButton()->opacity(), 1.0);
+  EXPECT_EQ(progress->progressIndicator()->opacity(), 0.0);
+  progress->setAttribute(Qt::WA_UnderMouse, false);
   variant->setState(State::failed);
 }
 
