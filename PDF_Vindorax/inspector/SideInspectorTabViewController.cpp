@@ -1,5 +1,6 @@
 #include "inspector/SideInspectorTabViewController.h"
 
+#include "preferences/CompressionProfileSettingsViewController.h"
 #include "stages/PlaceholderPane.h"
 
 namespace inspector {
@@ -11,9 +12,7 @@ SideInspectorTabViewController::SideInspectorTabViewController(QWidget* parent)
   addWidget(new stages::PlaceholderPane(
       QStringLiteral("InformationInspectorViewController2"), tr("Document Information"),
       tr("The metadata of the selected files come with the inspector."), this));
-  addWidget(new stages::PlaceholderPane(
-      QStringLiteral("CompressionProfileInspector"), tr("Compression Profile"),
-      tr("The options of the shown profile come with the profile editor."), this));
+  addWidget(new preferences::CompressionProfileSettingsViewController(this));
 }
 
 }  // namespace inspector

@@ -82,6 +82,7 @@ QList<CommandSpec> commandSpecs() {
       {Command::saveLogFile, "saveLogFile", QT_TR_NOOP("Save &Log File…"), K(), "document-save", false},
       {Command::checkForUpdates, "checkForUpdates", QT_TR_NOOP("Check for &Updates…"), K(),
        "system-software-update", false},
+      {Command::showStatistics, "showStatistics", QT_TR_NOOP("S&tatistics…"), K(), "office-chart-bar", false},
       {Command::statistics, "statistics", "", K(), "", false},
       {Command::showAboutWindow, "showAboutWindow", QT_TR_NOOP("&About PDF Vindorax"), K(), "help-about",
        false},

@@ -54,6 +54,7 @@ enum class Command {
   showFAQWebsite,
   saveLogFile,
   checkForUpdates,
+  showStatistics,
   statistics,
   showAboutWindow,
 };

@@ -1,10 +1,13 @@
 #include "shell/AppDelegate.h"
 
 #include "preferences/AppSettingsWindowController.h"
+#include "preferences/StandardUpdaterController.h"
+#include "preferences/StatisticsViewController.h"
 #include "shell/FilesSidebarViewController.h"
 #include "shell/MainMenu.h"
 #include "shell/MainWindowController.h"
 #include "shell/RVMainWindow.h"
+#include "widgets/WindowPlacement.h"
 
 #include <colophix/ColophixModel.h>
 
@@ -16,6 +19,7 @@
 #include <model/documents/OriginalPDFFile.h>
 #include <model/filelist/FilesArrayController.h>
 #include <model/filelist/SortDescriptor.h>
+#include <model/preferences/UpdaterDelegate.h>
 #include <model/profiles/CompressionProfile.h>
 #include <model/profiles/ProfileFile.h>
 #include <model/profiles/ProfileStore.h>
@@ -64,7 +68,8 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
     : QObject(parent),
       m_environment(std::move(environment)),
       m_actions(new AppActions(this)),
-      m_dockTile(new model::DockTile(this)) {
+      m_dockTile(new model::DockTile(this)),
+      m_updaterDelegate(new model::UpdaterDelegate(this)) {
   Q_ASSERT_X(!g_shared, "AppDelegate", "one application delegate per process");
   g_shared = this;
   if (!m_environment.terminateApplication)
@@ -84,6 +89,8 @@ AppDelegate::~AppDelegate() {
   // The window and its panes go before the file list they show.
   m_mainWindowController.reset();
   m_appSettingsWindowController.reset();
+  m_statisticsViewController.reset();
+  m_standardUpdaterController.reset();
   m_filesArrayController.reset();
   m_context.reset();
   g_shared = nullptr;
@@ -156,6 +163,19 @@ preferences::AppSettingsWindowController* AppDelegate::appSettingsWindowControll
   return m_appSettingsWindowController.get();
 }
 
+preferences::StatisticsViewController* AppDelegate::statisticsViewController() {
+  if (!m_statisticsViewController)
+    m_statisticsViewController = std::make_unique<preferences::StatisticsViewController>();
+  return m_statisticsViewController.get();
+}
+
+preferences::StandardUpdaterController* AppDelegate::standardUpdaterController() {
+  if (!m_standardUpdaterController)
+    m_standardUpdaterController =
+        std::make_unique<preferences::StandardUpdaterController>(m_updaterDelegate, prompter());
+  return m_standardUpdaterController.get();
+}
+
 void AppDelegate::setWriteProgress(qint64 files, qint64 written, qint64 toWrite) {
   m_numberOfFilesBeingWritten = files;
   m_bytesThatHaveBeenWritten = written;
@@ -203,6 +223,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   m_actions->action(Command::sortByBestCompressionRatio)
       ->setData(QStringLiteral("bestCompressedFile.percentValue"));
   runVersion420Migration();
+  // Without a feed address no check is scheduled and nothing goes over the network.
+  if (settings.LookForUpdates()) standardUpdaterController()->scheduleBackgroundChecks();
   mainWindowController()->showBetaDockBadge();
   startSettingsObservers();
   platform::NotificationCenter::defaultCenter().addObserver(
@@ -438,6 +460,17 @@ void AppDelegate::showCompressionProfilesPreferences() {
   appSettingsWindowController()->selectTab(QStringLiteral("CompressionProfiles"));
 }
 
+void AppDelegate::showStatistics() {
+  preferences::StatisticsViewController* window = statisticsViewController();
+  if (!window->isVisible()) {
+    window->adjustSize();
+    widgets::centerOnScreen(window);
+  }
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
 void AppDelegate::showFAQWebsite() {
   if (!prompter().openUrl(helpWebPage())) platform::log(QStringLiteral("WARNING: #ggwrZRFFP"));
 }
@@ -638,6 +671,8 @@ void AppDelegate::installCommands() {
   });
   a.setHandler(Command::showPreferences, [this] { showPreferences(); });
   a.setHandler(Command::showCompressionProfilesPreferences, [this] { showCompressionProfilesPreferences(); });
+  a.setHandler(Command::showStatistics, [this] { showStatistics(); });
+  a.setHandler(Command::checkForUpdates, [this] { standardUpdaterController()->checkForUpdates(); });
   a.setHandler(Command::showHelp, [this] { showHelp(); });
   a.setHandler(Command::showFAQWebsite, [this] { showFAQWebsite(); });
   a.setHandler(Command::saveLogFile, [this] { saveLogFile(); });
@@ -672,7 +707,6 @@ void AppDelegate::installCommands() {
   a.setEnabledRule(Command::exportText, hasSelection);
   installPlaceholder(Command::convertToBitmap, tr("The bitmap conversion comes with the comparison stage."));
   a.setEnabledRule(Command::convertToBitmap, hasSelection);
-  installPlaceholder(Command::checkForUpdates, tr("The update settings come with the preferences."));
 
   const auto update = [this] { m_actions->updateEnabledStates(); };
   model::FilesArrayController* files = filesArrayController();

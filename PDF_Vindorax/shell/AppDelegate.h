@@ -17,6 +17,7 @@
 
 namespace model {
 class DockTile;
+class UpdaterDelegate;
 class FilesArrayController;
 class OriginalPDFFile;
 class ProfileStoreContext;
@@ -29,7 +30,9 @@ class LauncherEntry;
 
 namespace preferences {
 class AppSettingsWindowController;
-}
+class StandardUpdaterController;
+class StatisticsViewController;
+}  // namespace preferences
 
 namespace shell {
 
@@ -74,6 +77,12 @@ class AppDelegate : public QObject {
   model::ProfileStoreContext* managedObjectContext();
   MainWindowController* mainWindowController();
   preferences::AppSettingsWindowController* appSettingsWindowController();
+  // The statistics window, made on first use.
+  preferences::StatisticsViewController* statisticsViewController();
+  // Picks the version the updater offers; made with the delegate.
+  model::UpdaterDelegate* updaterDelegate() const { return m_updaterDelegate; }
+  // The updater behind the Check for Updates command, made on first use.
+  preferences::StandardUpdaterController* standardUpdaterController();
   model::DockTile* dockTile() const { return m_dockTile; }
   AppActions* actions() const { return m_actions; }
   Prompter& prompter() const { return *m_environment.prompter; }
@@ -109,6 +118,7 @@ class AppDelegate : public QObject {
   void showAboutWindow();
   void showPreferences();
   void showCompressionProfilesPreferences();
+  void showStatistics();
   void showFAQWebsite();
   void showHelp();
   void changeFilesSortation(const QString& key);
@@ -162,6 +172,9 @@ class AppDelegate : public QObject {
   std::unique_ptr<model::FilesArrayController> m_filesArrayController;
   std::unique_ptr<MainWindowController> m_mainWindowController;
   std::unique_ptr<preferences::AppSettingsWindowController> m_appSettingsWindowController;
+  std::unique_ptr<preferences::StatisticsViewController> m_statisticsViewController;
+  model::UpdaterDelegate* m_updaterDelegate;
+  std::unique_ptr<preferences::StandardUpdaterController> m_standardUpdaterController;
   std::unique_ptr<platform::DesktopNotifications> m_notifications;
   std::unique_ptr<platform::LauncherEntry> m_launcherEntry;
   bool m_applicationHasFisnishedLaunching = false;

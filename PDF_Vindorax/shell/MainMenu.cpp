@@ -63,7 +63,7 @@ MainMenu::MainMenu(QMenuBar* bar, AppActions* actions) {
   m_help->addSeparator();
   add(m_help, {Command::saveLogFile, Command::checkForUpdates});
   m_help->addSeparator();
-  add(m_help, {Command::statistics, Command::showAboutWindow});
+  add(m_help, {Command::showStatistics, Command::statistics, Command::showAboutWindow});
 }
 
 void setStateOfItems(QMenu* menu, const QString& key) {

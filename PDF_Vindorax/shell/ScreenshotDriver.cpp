@@ -1,5 +1,6 @@
 #include "shell/ScreenshotDriver.h"
 
+#include "preferences/PreferencesScreenshotStates.h"
 #include "shell/AppDelegate.h"
 #include "shell/MainWindowController.h"
 #include "shell/RVMainWindow.h"
@@ -89,6 +90,7 @@ ScreenshotDriver::ScreenshotDriver(AppDelegate* app, QObject* parent) : QObject(
   registerShellScreenshotStates();
   registerAboutScreenshotStates();
   stages::registerStageScreenshotStates();
+  preferences::registerPreferencesScreenshotStates();
 }
 
 QStringList ScreenshotDriver::files() const {

@@ -21,16 +21,14 @@ SidebarsAndMainViewSplitViewController::SidebarsAndMainViewSplitViewController(Q
   setObjectName(QStringLiteral("SidebarsAndMainViewSplitViewController"));
   auto* sidebar = new FilesSidebarViewController;
   auto* stage = new stages::FileStageTabViewController;
+  // The profile editor is the side inspector's second pane.
   auto* sideInspector = new inspector::SideInspectorTabViewController;
-  auto* editor = new preferences::CompressionProfileSettingsViewController;
   insertSplitViewItem(new SplitViewItem(sidebar), 0);
   insertSplitViewItem(new SplitViewItem(stage), 1);
   insertSplitViewItem(new SplitViewItem(sideInspector), 2);
-  insertSplitViewItem(new SplitViewItem(editor), 3);
   setStretchFactor(1, 1);
   setCollapsible(1, false);
-  setSizes({kSidebarWidth, kStageWidth, 0, 0});
-  editor->setVisible(false);
+  setSizes({kSidebarWidth, kStageWidth, 0});
   setAutosaveName(QString::fromLatin1(autosaveNameText));
   if (model::Settings().ShowSidebarAlways()) m_sidebarSplitViewItem->setCollapsed(false);
 }

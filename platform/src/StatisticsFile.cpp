@@ -72,21 +72,33 @@ StatisticsFile::StatisticsFile(Store store, LogSink log)
 StatisticsFile::StatisticsFile(QString path, LogSink log, MissingFolder missingFolder)
     : m_path(std::move(path)), m_log(std::move(log)), m_missingFolder(missingFolder) {}
 
-StatisticsTotals StatisticsFile::read() const {
+StatisticsFile::Content StatisticsFile::readContent() const {
+  Content content;
+  if (!existsAt(m_path)) return content;
   const Result<QVariant> read = PropertyList::readFile(m_path);
-  if (!read || read.value.typeId() != QMetaType::QVariantMap) return {};
+  if (!read || read.value.typeId() != QMetaType::QVariantMap) {
+    content.kind = Content::Kind::unusable;
+    content.reason = read ? QStringLiteral("its top level is not a dictionary") : read.error;
+    return content;
+  }
+  content.kind = Content::Kind::dictionary;
   const QVariantMap dictionary = read.value.toMap();
-  return {integerEntry(dictionary, originalTotalKey), integerEntry(dictionary, compressedTotalKey)};
+  if (isIntegerEntry(dictionary, originalTotalKey))
+    content.originalSize = integerEntry(dictionary, originalTotalKey);
+  if (isIntegerEntry(dictionary, compressedTotalKey))
+    content.compressedSize = integerEntry(dictionary, compressedTotalKey);
+  return content;
+}
+
+StatisticsTotals StatisticsFile::read() const {
+  const Content content = readContent();
+  return {content.originalSize.value_or(0), content.compressedSize.value_or(0)};
 }
 
 std::optional<StatisticsTotals> StatisticsFile::readComplete() const {
-  const Result<QVariant> read = PropertyList::readFile(m_path);
-  if (!read || read.value.typeId() != QMetaType::QVariantMap) return std::nullopt;
-  const QVariantMap dictionary = read.value.toMap();
-  if (!isIntegerEntry(dictionary, originalTotalKey) || !isIntegerEntry(dictionary, compressedTotalKey))
-    return std::nullopt;
-  return StatisticsTotals{integerEntry(dictionary, originalTotalKey),
-                          integerEntry(dictionary, compressedTotalKey)};
+  const Content content = readContent();
+  if (!content.originalSize || !content.compressedSize) return std::nullopt;
+  return StatisticsTotals{*content.originalSize, *content.compressedSize};
 }
 
 Result<> StatisticsFile::add(qint64 originalSize, qint64 compressedSize) {

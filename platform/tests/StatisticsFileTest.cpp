@@ -198,11 +198,14 @@ struct ReadCase {
   std::optional<QByteArray> existing;
   qint64 original;
   qint64 compressed;
+  StatisticsFile::Content::Kind kind;
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os) {
   *os << c.name;
 }
+
+using Kind = StatisticsFile::Content::Kind;
 
 class StatisticsFileRead : public ::testing::TestWithParam<ReadCase> {};
 
@@ -215,6 +218,8 @@ TEST_P(StatisticsFileRead, CountsWhatCannotBeUsedAsZero) {
   const platform::StatisticsTotals totals = StatisticsFile(path).read();
   EXPECT_EQ(totals.originalSize, c.original);
   EXPECT_EQ(totals.compressedSize, c.compressed);
+  // The statistics window tells a file it cannot use apart from one that is not there.
+  EXPECT_EQ(StatisticsFile(path).readContent().kind, c.kind);
   // Reading changes nothing: an unusable file stays where it is.
   EXPECT_EQ(QFile::exists(path), c.existing.has_value());
 }
@@ -222,13 +227,14 @@ TEST_P(StatisticsFileRead, CountsWhatCannotBeUsedAsZero) {
 INSTANTIATE_TEST_SUITE_P(
     Table, StatisticsFileRead,
     ::testing::Values(
-        ReadCase{"NoFile", std::nullopt, 0, 0},
+        ReadCase{"NoFile", std::nullopt, 0, 0, Kind::noFile},
         ReadCase{"BothTotals", plist(QVariantMap{{kOriginal, qint64(5000)}, {kCompressed, qint64(3000)}}),
-                 5000, 3000},
+                 5000, 3000, Kind::dictionary},
         ReadCase{"NonIntegerTotal",
-                 plist(QVariantMap{{kOriginal, QStringLiteral("12")}, {kCompressed, qint64(4)}}), 0, 4},
-        ReadCase{"Garbage", QByteArray("\x00\x01 not a plist", 15), 0, 0},
-        ReadCase{"ArrayTopLevel", plist(QVariantList{qint64(1), qint64(2)}), 0, 0}),
+                 plist(QVariantMap{{kOriginal, QStringLiteral("12")}, {kCompressed, qint64(4)}}), 0, 4,
+                 Kind::dictionary},
+        ReadCase{"Garbage", QByteArray("\x00\x01 not a plist", 15), 0, 0, Kind::unusable},
+        ReadCase{"ArrayTopLevel", plist(QVariantList{qint64(1), qint64(2)}), 0, 0, Kind::unusable}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 TEST(StatisticsFile, StoresLiveInThePreferencesFolder) {

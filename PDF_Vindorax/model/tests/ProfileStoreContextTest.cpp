@@ -183,6 +183,36 @@ TEST_F(ProfileStoreContextTest, RollbackForgetsInsertionsDeletionsAndEdits) {
   EXPECT_FALSE(context.isDeleted(deleted));
 }
 
+TEST_F(ProfileStoreContextTest, RollbackOfOneProfileKeepsEveryOtherPendingChange) {
+  ProfileStoreContext context(storePath);
+  CompressionProfile* edited = addProfile(context, QStringLiteral("edited"), 0);
+  CompressionProfile* other = addProfile(context, QStringLiteral("other"), 1);
+  CompressionProfile* deleted = addProfile(context, QStringLiteral("deleted"), 2);
+  ASSERT_TRUE(context.save().ok);
+
+  edited->setImageQuality(0.1f);
+  edited->setTitle(QStringLiteral("renamed"));
+  other->setImageQuality(0.3f);
+  context.deleteProfile(deleted);
+  CompressionProfile* inserted = addProfile(context, QStringLiteral("inserted"), 3);
+  modeltest::NotificationCounter renamed(
+      QString::fromLatin1(model::CompressionProfileHasBeenRenamedNotification));
+
+  context.rollback(edited);
+  EXPECT_FLOAT_EQ(edited->imageQuality(), 0.6f);
+  EXPECT_EQ(edited->storedTitle(), QStringLiteral("edited"));
+  EXPECT_EQ(renamed.count(), 1);
+  EXPECT_FALSE(edited->hasUnsavedChanges());
+  EXPECT_FLOAT_EQ(other->imageQuality(), 0.3f);
+  EXPECT_TRUE(context.isDeleted(deleted));
+  EXPECT_TRUE(context.isInserted(inserted));
+  // An insertion has nothing to go back to and stays as it is.
+  inserted->setImageQuality(0.9f);
+  context.rollback(inserted);
+  EXPECT_FLOAT_EQ(inserted->imageQuality(), 0.9f);
+  EXPECT_TRUE(context.isInserted(inserted));
+}
+
 TEST_F(ProfileStoreContextTest, ContextsReportTheirChanges) {
   ProfileStoreContext context(storePath);
   int changes = 0;

@@ -55,9 +55,20 @@ class StatisticsFile {
 
   QString path() const { return m_path; }
 
+  // What a read found: no file, a file that cannot be used (unreadable, not a property list, or a
+  // top level that is not a dictionary; reason says which), or a dictionary with the totals that
+  // are integers. Reads without the lock: the file is only ever replaced whole.
+  struct Content {
+    enum class Kind { noFile, unusable, dictionary };
+    Kind kind = Kind::noFile;
+    std::optional<qint64> originalSize;
+    std::optional<qint64> compressedSize;
+    QString reason;
+  };
+  Content readContent() const;
+
   // The totals as they are stored. A missing file, one that cannot be read or parsed, a top level
-  // that is not a dictionary and a missing or non-integer total count as 0. Reads without the lock:
-  // the file is only ever replaced whole.
+  // that is not a dictionary and a missing or non-integer total count as 0.
   StatisticsTotals read() const;
   // The totals only when the file is a dictionary holding both as integers; otherwise none (the
   // statistics item adds nothing of a file that holds one total alone).

@@ -137,6 +137,17 @@ void ExtendedArrayController::scheduleRearrange() {
       this);
 }
 
+void ExtendedArrayController::arrangeInOrder(const QList<QObject*>& order) {
+  QList<QObject*> content;
+  for (QObject* object : order)
+    if (m_content.contains(object) && !content.contains(object)) content.append(object);
+  // Objects the order leaves out keep their place at the end.
+  for (QObject* object : std::as_const(m_content))
+    if (!content.contains(object)) content.append(object);
+  m_content = content;
+  rearrangeObjects();
+}
+
 void ExtendedArrayController::rearrangeObjects() {
   const QList<QObject*> arranged = sorted(m_content);
   if (arranged == m_arranged) return;

@@ -162,6 +162,18 @@ platform::Result<QList<CompressionProfile*>> importProfiles(const QStringList& p
   return Imported::success(imported);
 }
 
+QVariantMap profileFileDictionary(const CompressionProfile& profile) {
+  QVariantMap dictionary;
+  for (const auto& info : profileAttributes()) {
+    const QString key = QString::fromLatin1(info.name);
+    if (info.attribute == ProfileAttribute::title)
+      dictionary.insert(key, profile.title());
+    else
+      dictionary.insert(key, dictionaryValue(info.attribute, profile.value(info.attribute)));
+  }
+  return dictionary;
+}
+
 platform::Result<> writeProfileFile(const QString& path, const QList<QVariantMap>& profiles) {
   QVariantList array;
   array.reserve(profiles.size());

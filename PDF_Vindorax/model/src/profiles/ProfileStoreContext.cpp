@@ -440,4 +440,18 @@ void ProfileStoreContext::rollback() {
   Q_EMIT objectsChanged();
 }
 
+void ProfileStoreContext::rollback(CompressionProfile* profile) {
+  if (!profile || !m_stored.contains(profile)) return;
+  const QVariantMap committed = profile->committedValues();
+  for (const auto& info : profileAttributes()) {
+    const QVariant value = committed.value(QString::fromLatin1(info.name));
+    if (info.attribute == ProfileAttribute::title) {
+      if (profile->storedTitle() != value.toString() || profile->storedTitle().isNull() != value.isNull())
+        profile->setTitle(value.toString());
+    } else {
+      profile->storeValue(info.attribute, value);
+    }
+  }
+}
+
 }  // namespace model

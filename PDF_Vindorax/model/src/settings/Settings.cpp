@@ -66,6 +66,11 @@ SaveDesternationType Settings::SaveDesternation() const {
   return raw >= 0 && raw <= 2 ? static_cast<SaveDesternationType>(raw) : SaveDesternationType::lastSaveFolder;
 }
 
+QUrl Settings::UpdateFeedURL() const {
+  const QUrl stored = url(SettingsKey::UpdateFeedURL);
+  return stored.isEmpty() ? QUrl(QStringLiteral(VINDORAX_UPDATE_FEED_URL)) : stored;
+}
+
 QUrl Settings::url(const char* name) const {
   const QString text = m_defaults.stringValue(key(name));
   if (text.isEmpty()) return {};

@@ -74,6 +74,9 @@ class ExtendedArrayController : public QAbstractListModel {
   virtual void objectAdded(QObject* object) { Q_UNUSED(object); }
   virtual void objectRemoved(QObject* object) { Q_UNUSED(object); }
   void scheduleRearrange();
+  // Without a sort key, the arranged order is the content's order: this gives the content (the
+  // same objects) a new order. Objects not in the content are ignored.
+  void arrangeInOrder(const QList<QObject*>& order);
 
  private:
   QList<QObject*> sorted(QList<QObject*> objects) const;

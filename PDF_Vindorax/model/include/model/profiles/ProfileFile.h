@@ -27,6 +27,11 @@ inline constexpr char profileFileExtension[] = "pdvxcp";
 platform::Result<QList<CompressionProfile*>> importProfiles(const QStringList& paths,
                                                             ProfileStoreContext& context);
 
+// A profile as an exported profile file holds it: every attribute with its current value (pending
+// edits included) in the file's types, "title" as the application shows it. Unlike
+// currentValuesForCommittedKeys() it is complete also for a profile that was never saved.
+QVariantMap profileFileDictionary(const CompressionProfile& profile);
+
 // Writes the dictionaries (as from CompressionProfile::currentValuesForCommittedKeys()) as an XML
 // property list array to path, replacing the file atomically: an existing file is only replaced
 // by a complete new one. A text attribute without a value is written as the empty text. On

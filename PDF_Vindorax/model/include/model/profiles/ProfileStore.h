@@ -4,6 +4,7 @@
 
 #include "model/profiles/ProfileStoreContext.h"
 
+#include <QList>
 #include <QString>
 
 namespace model {
@@ -19,6 +20,10 @@ CompressionProfile* createProfile(const QString& title, bool stripMetadata, bool
                                   qint64 rank, ProfileStoreContext& context, float imageQuality,
                                   float imageResolution);
 
+// Inserts "Strong Compression", "Medium Compression" and "Light Compression" (created by the app)
+// with createProfile(), in this order, without saving.
+void insertFactoryProfiles(ProfileStoreContext& context);
+
 // Adds "Strong Compression", "Medium Compression" and "Light Compression" (created by the app) and
 // saves the context. In a fresh store their order is Medium, Strong, Light, so Medium is the
 // default profile. A failed save is logged and returned; the profiles stay in the context unsaved.
@@ -28,5 +33,18 @@ platform::Result<> createFactoryProfiles(ProfileStoreContext& context);
 // 0.6, 72 dpi, stripMetadata on, created by the app) is created, unsaved, and returned; a later
 // call finds the same object.
 CompressionProfile* defaultProfile(ProfileStoreContext& context);
+
+enum class MoveDirection { up, down };
+
+// Gives every profile of the context the ranks 0 ... n-1 in rank order, with profile and its
+// neighbour in that direction trading places; a profile without such a neighbour (the first
+// moving up, the last moving down) keeps its place. Does not save.
+void moveProfile(ProfileStoreContext& context, CompressionProfile* profile, MoveDirection direction);
+
+// Inserts one copy of each source, in order: every setting but "uuid" and "hasBeenCreatedByApp"
+// (the copy keeps what a new profile has), rank 999, and the title "%1 copy" of the source's shown
+// title, stored as it is and followed by the rename notification. No renumbering, no save.
+QList<CompressionProfile*> duplicateProfiles(ProfileStoreContext& context,
+                                             const QList<CompressionProfile*>& sources);
 
 }  // namespace model

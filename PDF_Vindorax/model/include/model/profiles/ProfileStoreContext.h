@@ -63,6 +63,11 @@ class ProfileStoreContext : public QObject {
   // Forgets all pending changes: insertions are dropped, deletions undone, values set back to the
   // last saved ones.
   void rollback();
+  // Sets one saved profile's values back to those of its last save, its title included, and
+  // leaves every other pending change (insertions, deletions, other profiles' edits) as it is. An
+  // unsaved insertion or a deleted profile is left alone. A title that changes back posts the
+  // rename notification, as every title change does.
+  void rollback(CompressionProfile* profile);
 
  Q_SIGNALS:
   // A profile was inserted or deleted, a value changed, or a rollback happened.

@@ -59,7 +59,8 @@ namespace model {
   X(SideInspectorIsVisable, Boolean, NoDefault{})                    \
   X(SideInspectorSelectedItem, Integer, NoDefault{})                 \
   X(KeepModificationDate, Boolean, NoDefault{})                      \
-  X(GrantAccessBookmarkURL, Custom, NoDefault{})
+  X(GrantAccessBookmarkURL, Custom, NoDefault{})                     \
+  X(UpdateFeedURL, Custom, NoDefault{})
 
 namespace SettingsKey {
 #define VINDORAX_SETTINGS_KEY(key, type, registered) inline constexpr char key[] = #key;
@@ -152,6 +153,13 @@ class Settings {
   }
   void setGrantAccessBookmarkURL(const QUrl& value) {
     storeUrl(SettingsKey::GrantAccessBookmarkURL, value);
+  }
+
+  // The address of the update feed: the stored one, else the build's (VINDORAX_UPDATE_FEED_URL),
+  // which is empty unless a packager sets it. Empty: no update check runs.
+  QUrl UpdateFeedURL() const;
+  void setUpdateFeedURL(const QUrl& value) {
+    storeUrl(SettingsKey::UpdateFeedURL, value);
   }
 
   // Invalid when not set (or not a date).
