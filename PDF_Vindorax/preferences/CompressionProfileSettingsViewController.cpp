@@ -184,6 +184,8 @@ QWidget* CompressionProfileSettingsViewController::makeImagesPage() {
   resolution->setObjectName(QStringLiteral("imageResolution"));
   resolution->setRange(kMinimumResolution, kMaximumResolution);
   resolution->setSuffix(tr(" dpi"));
+  // Typed digits are one value, not one edit per digit.
+  resolution->setKeyboardTracking(false);
   resolution->setAccessibleName(tr("Image resolution"));
   auto* resolutionLabel = new QLabel(tr("&Resolution:"));
   resolutionLabel->setBuddy(resolution);

@@ -17,9 +17,9 @@ struct TabIcon {
 // The theme's names for a gear, a document with settings, a plug-in and a software update.
 constexpr TabIcon kTabIcons[] = {
     {AutomationPreferencesViewController::identifier, "preferences-plugin"},
-    {PDVXPreferencesTabViewController::generalIdentifier, "preferences-system"},
-    {PDVXPreferencesTabViewController::profilesIdentifier, "document-properties"},
-    {PDVXPreferencesTabViewController::updatesIdentifier, "system-software-update"},
+    {GeneralPreferencesViewController::identifier, "preferences-system"},
+    {CompressionProfilesPreferencesViewController::identifier, "document-properties"},
+    {UpdatesPreferencesViewController::identifier, "system-software-update"},
 };
 
 }  // namespace

@@ -16,10 +16,6 @@ class UpdatesPreferencesViewController;
 class PDVXPreferencesTabViewController : public QTabWidget {
   Q_OBJECT
  public:
-  static constexpr char generalIdentifier[] = "GeneralSettings";
-  static constexpr char profilesIdentifier[] = "CompressionProfiles";
-  static constexpr char updatesIdentifier[] = "SoftwareUpdate";
-
   explicit PDVXPreferencesTabViewController(QWidget* parent = nullptr);
 
   // The icon of a tab identifier: a gear for the general tab, a document with settings for the

@@ -4,8 +4,10 @@
 #include "preferences/AppSettingsWindowController.h"
 #include "preferences/CompressionProfileSettingsViewController.h"
 #include "preferences/CompressionProfilesPreferencesViewController.h"
+#include "preferences/GeneralPreferencesViewController.h"
 #include "preferences/PDVXPreferencesTabViewController.h"
 #include "preferences/StatisticsViewController.h"
+#include "preferences/UpdatesPreferencesViewController.h"
 #include "shell/AppDelegate.h"
 #include "shell/MainWindowController.h"
 #include "shell/RVMainWindow.h"
@@ -56,14 +58,14 @@ CompressionProfilesPreferencesViewController* profilesPane(ScreenshotDriver& dri
 }  // namespace
 
 void registerPreferencesScreenshotStates() {
-  ScreenshotDriver::registerState(
-      QStringLiteral("prefs-general"), [](ScreenshotDriver& driver, ScreenshotDriver::Ready ready) {
-        showTab(driver, PDVXPreferencesTabViewController::generalIdentifier, ready);
-      });
+  ScreenshotDriver::registerState(QStringLiteral("prefs-general"),
+                                  [](ScreenshotDriver& driver, ScreenshotDriver::Ready ready) {
+                                    showTab(driver, GeneralPreferencesViewController::identifier, ready);
+                                  });
 
   ScreenshotDriver::registerState(QStringLiteral("prefs-profiles"),
                                   [](ScreenshotDriver& driver, ScreenshotDriver::Ready ready) {
-                                    showTab(driver, PDVXPreferencesTabViewController::profilesIdentifier,
+                                    showTab(driver, CompressionProfilesPreferencesViewController::identifier,
                                             [&driver, ready](bool ok, const QString& why) {
                                               if (!ok) {
                                                 ready(ok, why);
@@ -79,7 +81,7 @@ void registerPreferencesScreenshotStates() {
   // The editor in the settings window with an edit pending: Save and Cancel show.
   ScreenshotDriver::registerState(
       QStringLiteral("profile-editor-window"), [](ScreenshotDriver& driver, ScreenshotDriver::Ready ready) {
-        showTab(driver, PDVXPreferencesTabViewController::profilesIdentifier,
+        showTab(driver, CompressionProfilesPreferencesViewController::identifier,
                 [&driver, ready](bool ok, const QString& why) {
                   if (!ok) {
                     ready(ok, why);
@@ -133,7 +135,8 @@ void registerPreferencesScreenshotStates() {
 
   ScreenshotDriver::registerState(
       QStringLiteral("statistics"), [](ScreenshotDriver& driver, ScreenshotDriver::Ready ready) {
-        // Savings to show: the screenshots run in a home of their own.
+        // Savings to show: the screenshots run in a home of their own, and saving comes with the file
+        // commands.
         model::recordStatistics(platform::UserDefaults::standard(), 48'300'000, 12'100'000);
         platform::StatisticsFile(platform::StatisticsFile::Store::CommandLineTool).add(9'600'000, 3'900'000);
         StatisticsViewController* statistics = driver.app()->statisticsViewController();
@@ -142,11 +145,11 @@ void registerPreferencesScreenshotStates() {
                          QStringLiteral("the statistics window did not open"), ready);
       });
 
-  ScreenshotDriver::registerState(
-      QStringLiteral("prefs-updates"), [](ScreenshotDriver& driver, ScreenshotDriver::Ready ready) {
-        driver.app()->statisticsViewController()->close();
-        showTab(driver, PDVXPreferencesTabViewController::updatesIdentifier, ready);
-      });
+  ScreenshotDriver::registerState(QStringLiteral("prefs-updates"),
+                                  [](ScreenshotDriver& driver, ScreenshotDriver::Ready ready) {
+                                    driver.app()->statisticsViewController()->close();
+                                    showTab(driver, UpdatesPreferencesViewController::identifier, ready);
+                                  });
 }
 
 }  // namespace preferences

@@ -17,10 +17,10 @@
 
 namespace model {
 class DockTile;
-class UpdaterDelegate;
 class FilesArrayController;
 class OriginalPDFFile;
 class ProfileStoreContext;
+class UpdaterDelegate;
 }  // namespace model
 
 namespace platform {
