@@ -1,5 +1,6 @@
 #include "preferences/GeneralPreferencesViewController.h"
 
+#include "preferences/SettingCheckBox.h"
 #include "shell/AppDelegate.h"
 
 #include <model/preferences/GeneralPreferences.h>
@@ -74,20 +75,20 @@ GeneralPreferencesViewController::GeneralPreferencesViewController(QWidget* pare
   form->addRow(tr("Folder for saved copies:"), destinations);
 
   auto* postfixRow = new QHBoxLayout;
-  QCheckBox* append = boundCheckBox(tr("&Append to their names:"), key::AppendPostfix);
+  QCheckBox* append = new SettingCheckBox(tr("&Append to their names:"), key::AppendPostfix);
   m_postfix->setObjectName(QStringLiteral("postfixTextField"));
   m_postfix->setAccessibleName(tr("Text appended to the names of saved copies"));
   postfixRow->addWidget(append);
   postfixRow->addWidget(m_postfix, 1);
   form->addRow(QString(), postfixRow);
   form->addRow(QString(),
-               boundCheckBox(tr("Move replaced files to the &Trash"), key::MoveReplacedFileToTrash));
+               new SettingCheckBox(tr("Move replaced files to the &Trash"), key::MoveReplacedFileToTrash));
 
   form->addRow(heading(tr("Compressing")));
-  form->addRow(QString(), boundCheckBox(tr("Add the PDF files in &subfolders of added folders"),
-                                        key::OpenFilesInSubfolders));
-  form->addRow(QString(), boundCheckBox(tr("&Compress added files with the default profile"),
-                                        key::AutomaticallyCompressFilesWithDefaultProfile));
+  form->addRow(QString(), new SettingCheckBox(tr("Add the PDF files in &subfolders of added folders"),
+                                              key::OpenFilesInSubfolders));
+  form->addRow(QString(), new SettingCheckBox(tr("&Compress added files with the default profile"),
+                                              key::AutomaticallyCompressFilesWithDefaultProfile));
   auto* tries = new QSpinBox;
   tries->setObjectName(QStringLiteral("numberOfProfilesToTry"));
   tries->setRange(0, 9);
@@ -106,20 +107,20 @@ GeneralPreferencesViewController::GeneralPreferencesViewController(QWidget* pare
   triesRow->addWidget(tries);
   triesRow->addStretch(1);
   form->addRow(QString(), triesRow);
-  m_notification = boundCheckBox(tr("&Notify with a sound when all compressions are done"),
-                                 key::ShowNotificatonAndPlaySound);
+  m_notification = new SettingCheckBox(tr("&Notify with a sound when all compressions are done"),
+                                       key::ShowNotificatonAndPlaySound);
   form->addRow(QString(), m_notification);
 
   form->addRow(heading(tr("Window")));
-  form->addRow(QString(), boundCheckBox(tr("Show the comparison after a successful &compression"),
-                                        key::ShowComparisonModeAutomatically));
+  form->addRow(QString(), new SettingCheckBox(tr("Show the comparison after a successful &compression"),
+                                              key::ShowComparisonModeAutomatically));
   form->addRow(QString(),
-               boundCheckBox(tr("&Mark the results in the file list"), key::IndicateCompressionResult));
-  form->addRow(QString(), boundCheckBox(tr("Show the file list &always"), key::ShowSidebarAlways));
-  form->addRow(QString(), boundCheckBox(tr("Show and hide the file list &with the number of files"),
-                                        key::ShowSidebarAutomatically));
+               new SettingCheckBox(tr("&Mark the results in the file list"), key::IndicateCompressionResult));
+  form->addRow(QString(), new SettingCheckBox(tr("Show the file list &always"), key::ShowSidebarAlways));
+  form->addRow(QString(), new SettingCheckBox(tr("Show and hide the file list &with the number of files"),
+                                              key::ShowSidebarAutomatically));
   form->addRow(QString(),
-               boundCheckBox(tr("Closing the window &quits PDF Vindorax"), key::ClosingWindowQuitsApp));
+               new SettingCheckBox(tr("Closing the window &quits PDF Vindorax"), key::ClosingWindowQuitsApp));
 
   auto* buttons = new QHBoxLayout;
   auto* warnings = new QPushButton(tr("Show All &Warnings Again"));
@@ -149,9 +150,6 @@ GeneralPreferencesViewController::GeneralPreferencesViewController(QWidget* pare
             if (changed == keyName(key::CustomSaveDesternationURL)) showCustomFolder();
             if (changed == keyName(key::Postfix) && m_postfix->text() != model::Settings().Postfix())
               m_postfix->setText(model::Settings().Postfix());
-            for (const auto& [box, name] : std::as_const(m_checkBoxes))
-              if (changed == keyName(name))
-                box->setChecked(platform::UserDefaults::standard().boolValue(changed));
           });
   // Quitting with the pane open leaves it too: the postfix rule runs then as well.
   if (shell::AppDelegate* app = shell::AppDelegate::shared()) {
@@ -163,24 +161,10 @@ GeneralPreferencesViewController::GeneralPreferencesViewController(QWidget* pare
   showSettings();
 }
 
-QCheckBox* GeneralPreferencesViewController::boundCheckBox(const QString& text, const char* name) {
-  auto* box = new QCheckBox(text);
-  box->setObjectName(keyName(name));
-  box->setChecked(platform::UserDefaults::standard().boolValue(keyName(name)));
-  connect(box, &QCheckBox::toggled, this, [name](bool on) {
-    if (platform::UserDefaults::standard().boolValue(keyName(name)) != on)
-      platform::UserDefaults::standard().setValue(keyName(name), on);
-  });
-  m_checkBoxes.append({box, name});
-  return box;
-}
-
 void GeneralPreferencesViewController::showSettings() {
   showSaveDesternation();
   showCustomFolder();
   m_postfix->setText(model::Settings().Postfix());
-  for (const auto& [box, name] : std::as_const(m_checkBoxes))
-    box->setChecked(platform::UserDefaults::standard().boolValue(keyName(name)));
 }
 
 void GeneralPreferencesViewController::showSaveDesternation() {

@@ -38,7 +38,6 @@ class GeneralPreferencesViewController : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
-  QCheckBox* boundCheckBox(const QString& text, const char* key);
   void showSettings();
   void showSaveDesternation();
   void showCustomFolder();
@@ -48,7 +47,6 @@ class GeneralPreferencesViewController : public QWidget {
   QPushButton* m_chooseFolder;
   QLineEdit* m_postfix;
   QCheckBox* m_notification = nullptr;
-  QList<QPair<QCheckBox*, const char*>> m_checkBoxes;
   bool m_shown = false;
 };
 

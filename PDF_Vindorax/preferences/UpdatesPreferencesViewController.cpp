@@ -1,5 +1,6 @@
 #include "preferences/UpdatesPreferencesViewController.h"
 
+#include "preferences/SettingCheckBox.h"
 #include "preferences/StandardUpdaterController.h"
 #include "shell/AppDelegate.h"
 
@@ -10,7 +11,6 @@
 #include <platform/Log.h>
 #include <platform/UserDefaults.h>
 
-#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,23 +28,6 @@ namespace {
 
 constexpr int kIconSize = 64;
 namespace key = model::SettingsKey;
-
-QCheckBox* settingCheckBox(const QString& text, const char* name, QWidget* owner) {
-  const QString settingKey = QString::fromLatin1(name);
-  auto* box = new QCheckBox(text);
-  box->setObjectName(settingKey);
-  box->setChecked(platform::UserDefaults::standard().boolValue(settingKey));
-  QObject::connect(box, &QCheckBox::toggled, owner, [settingKey](bool on) {
-    if (platform::UserDefaults::standard().boolValue(settingKey) != on)
-      platform::UserDefaults::standard().setValue(settingKey, on);
-  });
-  QObject::connect(&platform::UserDefaults::standard(), &platform::UserDefaults::valueChanged, box,
-                   [box, settingKey](const QString& changed) {
-                     if (changed == settingKey)
-                       box->setChecked(platform::UserDefaults::standard().boolValue(changed));
-                   });
-  return box;
-}
 
 }  // namespace
 
@@ -70,8 +53,8 @@ QUrl UpdatesPreferencesViewController::feedbackMail(const QString& subject) {
 UpdatesPreferencesViewController::UpdatesPreferencesViewController(QWidget* parent)
     : QWidget(parent),
       m_checkForUpdatesCheckBox(
-          settingCheckBox(tr("Check for updates &automatically"), key::LookForUpdates, this)),
-      m_includeBetasCheckBox(settingCheckBox(tr("Include &beta versions"), key::DownloadBetaVersions, this)),
+          new SettingCheckBox(tr("Check for updates &automatically"), key::LookForUpdates)),
+      m_includeBetasCheckBox(new SettingCheckBox(tr("Include &beta versions"), key::DownloadBetaVersions)),
       m_appNameTextField(new QLabel),
       m_versionTextField(new QLabel),
       m_progressIndicator(new QProgressBar),

@@ -246,8 +246,9 @@ TEST(UpdateFeedTest, ItemsKeepTheirOrderAndOnlyHttpsLinks) {
   const auto external = model::parseUpdateFeed(
       "<!DOCTYPE rss [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
       "<rss><channel><item><title>&x;</title><version>5</version></item></channel></rss>");
-  if (external.ok && !external.value.isEmpty())
+  if (external.ok && !external.value.isEmpty()) {
     EXPECT_FALSE(external.value.first().title.contains(QLatin1String("root")));
+  }
 }
 
 model::UpdateFeedItem item(const char* title, const char* version) {

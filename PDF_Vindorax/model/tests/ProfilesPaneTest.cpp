@@ -133,7 +133,9 @@ TEST_P(PaneCommands, ChangeTheListAndTheStoreAsTheySay) {
   modeltest::LogCapture log;
   const PaneOutcome outcome = c.command(*pane.pane);
   EXPECT_EQ(outcome.status, c.status) << outcome.message.toStdString();
-  if (c.status == Status::failed) EXPECT_TRUE(outcome.message.contains(QStringLiteral("refuses")));
+  if (c.status == Status::failed) {
+    EXPECT_TRUE(outcome.message.contains(QStringLiteral("refuses")));
+  }
   EXPECT_EQ(pane.titles(), c.titles);
   EXPECT_EQ(pane.ranks(), c.ranks);
   EXPECT_EQ(titlesOf(pane.list->selectedProfiles()), c.selected);
