@@ -32,7 +32,7 @@ namespace {
 using shell::ScreenshotDriver;
 
 constexpr double kShowTimeout = 5;
-constexpr double kFilesTimeout = 120;
+constexpr double kFilesTimeout = 600;
 
 AppSettingsWindowController* settingsWindow(ScreenshotDriver& driver) {
   return driver.app()->appSettingsWindowController();
@@ -107,31 +107,35 @@ void registerPreferencesScreenshotStates() {
       });
 
   // The editor beside the stage, following the file selection.
-  ScreenshotDriver::registerState(
-      QStringLiteral("profile-editor-split"), [](ScreenshotDriver& driver, ScreenshotDriver::Ready ready) {
-        CompressionProfileSettingsViewController* settingsEditor = profilesPane(driver)->profileSettings();
-        settingsEditor->cancelChanges();
-        settingsWindow(driver)->window()->close();
-        model::FilesArrayController* files = driver.app()->filesArrayController();
-        if (files->rowCount() == 0) {
-          QList<QUrl> urls;
-          for (const QString& path : driver.files().mid(0, 3)) urls << QUrl::fromLocalFile(path);
-          files->addFiles(urls);
-        }
-        driver.waitUntil([files] { return files->rowCount() > 0 && files->allFilesHaveBeenAdded(); },
-                         kFilesTimeout, QStringLiteral("no file was listed"),
-                         [&driver, files, ready](bool ok, const QString& why) {
-                           if (!ok) {
-                             ready(ok, why);
-                             return;
-                           }
-                           shell::MainWindowController* window = driver.app()->mainWindowController();
-                           window->window()->activateWindow();
-                           files->setSelectionIndex(0);
-                           window->switchInspectorView(1);
-                           driver.settle(ready, 1.0);
-                         });
-      });
+  ScreenshotDriver::registerState(QStringLiteral("profile-editor-split"), [](ScreenshotDriver& driver,
+                                                                             ScreenshotDriver::Ready ready) {
+    CompressionProfileSettingsViewController* settingsEditor = profilesPane(driver)->profileSettings();
+    settingsEditor->cancelChanges();
+    settingsWindow(driver)->window()->close();
+    model::FilesArrayController* files = driver.app()->filesArrayController();
+    if (files->rowCount() == 0) {
+      QList<QUrl> urls;
+      for (const QString& path : driver.files().mid(0, 3)) urls << QUrl::fromLocalFile(path);
+      files->addFiles(urls);
+    }
+    // Until the compressions end: the application is not left compressing when the pictures end.
+    driver.waitUntil(
+        [files] {
+          return files->rowCount() > 0 && files->allFilesHaveBeenAdded() && !files->anyFileIsCompressing();
+        },
+        kFilesTimeout, QStringLiteral("the listed files did not finish compressing"),
+        [&driver, files, ready](bool ok, const QString& why) {
+          if (!ok) {
+            ready(ok, why);
+            return;
+          }
+          shell::MainWindowController* window = driver.app()->mainWindowController();
+          window->window()->activateWindow();
+          files->setSelectionIndex(0);
+          window->switchInspectorView(1);
+          driver.settle(ready, 1.0);
+        });
+  });
 
   ScreenshotDriver::registerState(
       QStringLiteral("statistics"), [](ScreenshotDriver& driver, ScreenshotDriver::Ready ready) {
