@@ -150,7 +150,8 @@ void ExtendedArrayController::arrangeInOrder(const QList<QObject*>& order) {
 
 void ExtendedArrayController::rearrangeObjects() {
   const QList<QObject*> arranged = sorted(m_content);
-  if (arranged == m_arranged) return;
+  // Empty lists are not compared: QList hands their null data to memcmp.
+  if (arranged.size() == m_arranged.size() && (arranged.isEmpty() || arranged == m_arranged)) return;
   Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   const QModelIndexList before = persistentIndexList();
   QModelIndexList after;
