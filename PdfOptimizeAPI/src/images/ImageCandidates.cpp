@@ -12,13 +12,21 @@ namespace pdfopt::recompress {
 
 namespace {
 
-// A JPEG candidate made from lossless pixels must keep this similarity at screen size, so text
-// and drawings that slipped past the content test do not get ringing.
-constexpr double kMinJpegSimilarity = 0.975;
-constexpr double kScreenDpi = 100;
-// A lossy image downsampled to a resolution above the screen's must look as before at screen
-// size, seen the way viewers reduce images there; otherwise the stored stream stays.
-constexpr double kMinScreenSimilarity = 0.97;
+// The similarity a lossy candidate keeps at the profile's resolution, by class of profile (its
+// JPEG quality): strong profiles promise a smaller file, light ones a closer copy. OPTIMISER.md
+// states them.
+constexpr int kLightFromQuality = 80;
+constexpr int kMediumFromQuality = 60;
+constexpr double kLightSimilarity = 0.98;
+constexpr double kMediumSimilarity = 0.97;
+constexpr double kStrongSimilarity = 0.90;
+// Qualities tried above the profile's own until the check holds.
+constexpr int kQualityStep = 5;
+constexpr int kMaxQuality = 95;
+// At 90 and above a JPEG keeps full chroma anyway.
+constexpr int kFullChromaFrom = 90;
+// Smaller images are too few pixels at the check's size to judge.
+constexpr int kMinCheckSide = 8;
 // Flate forms are compared at a fast level; the full effort goes only to the winner, and not at all
 // when even the fast result is this far above the stream it has to beat.
 constexpr int kTrialFlateLevel = 1;
@@ -27,17 +35,6 @@ constexpr double kHopelessTrialRatio = 1.4;
 // gets the default level.
 constexpr size_t kFullEffortBelow = size_t{8} << 20;
 constexpr int kLargeFlateLevel = 6;
-
-double similarityAtScreenSize(const PixelImage& source, const PixelImage& candidate, double resultDpi) {
-  if (resultDpi > kScreenDpi) {
-    double scale = kScreenDpi / resultDpi;
-    int width = std::max(1, static_cast<int>(std::lround(source.width * scale)));
-    int height = std::max(1, static_cast<int>(std::lround(source.height * scale)));
-    if (width >= 8 && height >= 8)
-      return lumaSsim(resampleArea(source, width, height), resampleArea(candidate, width, height));
-  }
-  return lumaSsim(source, candidate);
-}
 
 // Samples packed at `bpc`; at 8 bits the image's own buffer serves as it is.
 struct Packed {
@@ -94,40 +91,41 @@ std::optional<PixelImage> decodedColors(const EncodedJpeg& jpeg) {
   return back;
 }
 
-// A JPEG of the pixels that looks like the stored image at screen size; subsampled chroma is the
-// first thing to show there, and full chroma costs less than the higher quality that would hide it.
-// showsOnScreen is set when one was made but none passes.
-std::optional<EncodedJpeg> jpegForScreen(const Working& w, const ScreenCheck& screen, int quality,
-                                         bool& showsOnScreen) {
-  std::optional<EncodedJpeg> jpeg = encodeJpegImage(w.image, quality);
-  if (!jpeg || !screen.active()) return jpeg;
-  auto passes = [&](const EncodedJpeg& candidate) {
-    auto back = decodedColors(candidate);
-    return back && screen.similarity(*back) >= kMinScreenSimilarity;
-  };
-  if (passes(*jpeg)) return jpeg;
-  jpeg.reset();
-  if (w.image.model == PixelModel::Rgb && quality < 90) {
-    jpeg = encodeJpegImage(w.image, quality, true);
-    if (jpeg && !passes(*jpeg)) jpeg.reset();
-  }
-  showsOnScreen = !jpeg;
-  return jpeg;
-}
-
 }  // namespace
 
-ScreenCheck screenCheckFor(const ImageJob& job, const PixelImage& source) {
-  ScreenCheck check;
-  const ImageDescription& d = job.desc;
-  if (job.resultDpi <= kScreenDpi || job.sourceDpi <= job.resultDpi) return check;
-  const double scale = kScreenDpi / job.sourceDpi;
-  check.width = static_cast<int>(std::lround(d.width * scale));
-  check.height = static_cast<int>(std::lround(d.height * scale));
-  // Images that are a few pixels on screen are not worth the check.
-  if (check.width < 8 || check.height < 8 || check.width > source.width || check.height > source.height)
+double QualityCheck::similarity(const PixelImage& candidate) const {
+  if (candidate.width == width && candidate.height == height) return channelSsim(candidate, reference);
+  return channelSsim(resampleArea(candidate, width, height), reference);
+}
+
+double minSimilarityFor(int quality) {
+  if (quality >= kLightFromQuality) return kLightSimilarity;
+  if (quality >= kMediumFromQuality) return kMediumSimilarity;
+  return kStrongSimilarity;
+}
+
+void qualityCheckSize(const ImageJob& job, int sourceWidth, int sourceHeight, int& width, int& height) {
+  const double scale = job.checkDpi > 0 && job.sourceDpi > job.checkDpi ? job.checkDpi / job.sourceDpi : 1.0;
+  width = std::max(1, static_cast<int>(std::lround(sourceWidth * scale)));
+  height = std::max(1, static_cast<int>(std::lround(sourceHeight * scale)));
+  // The candidate is never compared above its own size.
+  if (job.targetWidth > 0 && job.targetHeight > 0) {
+    width = std::min(width, job.targetWidth);
+    height = std::min(height, job.targetHeight);
+  }
+  if (width < kMinCheckSide || height < kMinCheckSide) width = height = 0;
+}
+
+QualityCheck qualityCheckFor(const ImageJob& job, int sourceWidth, int sourceHeight,
+                             const PixelImage& source) {
+  QualityCheck check;
+  qualityCheckSize(job, sourceWidth, sourceHeight, check.width, check.height);
+  if (check.width == 0 || !source.valid() || check.width > source.width || check.height > source.height)
     return check;
-  check.reference = reduceByBlocks(source, check.width, check.height);
+  check.minSimilarity = minSimilarityFor(job.settings.quality);
+  check.reference = source.width == check.width && source.height == check.height
+                        ? source
+                        : resampleArea(source, check.width, check.height);
   return check;
 }
 
@@ -174,27 +172,45 @@ void addLosslessCandidates(std::vector<ImageRewrite>& out, const Working& w, con
   addFlateCandidates(out, w, packed.view, bpc, plain, predicted, toBeat, "flate");
 }
 
-JpegCandidate jpegCandidate(const ImageJob& job, Working& w, const ScreenCheck& screen, int quality) {
-  JpegCandidate result;
+std::optional<ImageRewrite> jpegCandidate(const ImageJob& job, Working& w, const QualityCheck& check,
+                                          int quality, size_t toBeat) {
   // CMYK is written inverted with its own /Decode, so it needs the colours themselves.
-  if (w.image.model == PixelModel::Cmyk && !foldDecode(w, job.desc)) return result;
-  std::optional<EncodedJpeg> jpeg = jpegForScreen(w, screen, quality, result.showsOnScreen);
-  if (!jpeg) return result;
-  bool faithful = w.lossySource || job.thumbnail;
-  if (!faithful) {
-    auto back = decodedColors(*jpeg);
-    faithful = back && back->width == w.image.width && back->height == w.image.height &&
-               similarityAtScreenSize(w.image, *back, job.resultDpi) >= kMinJpegSimilarity;
+  if (w.image.model == PixelModel::Cmyk && !foldDecode(w, job.desc)) return std::nullopt;
+  auto result = [&](EncodedJpeg& jpeg) {
+    ImageRewrite r = describeResult(w);
+    r.bitsPerComponent = 8;
+    r.filter = OutputFilter::Jpeg;
+    r.data = std::move(jpeg.data);
+    if (jpeg.needsInvertedDecode) r.decode = DecodeArray::InvertedCmyk;
+    r.reason = "jpeg";
+    return r;
+  };
+  if (!check.active()) {
+    if (!w.lossySource && !job.thumbnail) return std::nullopt;
+    std::optional<EncodedJpeg> jpeg = encodeJpegImage(w.image, quality);
+    if (!jpeg || jpeg->data.size() >= toBeat) return std::nullopt;
+    return result(*jpeg);
   }
-  if (!faithful) return result;
-  ImageRewrite r = describeResult(w);
-  r.bitsPerComponent = 8;
-  r.filter = OutputFilter::Jpeg;
-  r.data = std::move(jpeg->data);
-  if (jpeg->needsInvertedDecode) r.decode = DecodeArray::InvertedCmyk;
-  r.reason = "jpeg";
-  result.rewrite = std::move(r);
-  return result;
+  bool tryFullChroma = w.image.model == PixelModel::Rgb;
+  for (int q = std::clamp(quality, 1, 100);; q = std::min(kMaxQuality, q + kQualityStep)) {
+    for (bool full : {false, true}) {
+      if (full && (!tryFullChroma || q >= kFullChromaFrom)) continue;
+      std::optional<EncodedJpeg> jpeg = encodeJpegImage(w.image, q, full);
+      if (!jpeg) return std::nullopt;
+      if (jpeg->data.size() >= toBeat) {
+        // Higher qualities only grow; a subsampled one at the next step may still be smaller than
+        // this one with full chroma.
+        if (!full) return std::nullopt;
+        tryFullChroma = false;
+        continue;
+      }
+      auto back = decodedColors(*jpeg);
+      if (back && back->width == w.image.width && back->height == w.image.height &&
+          check.similarity(*back) >= check.minSimilarity)
+        return result(*jpeg);
+    }
+    if (q >= kMaxQuality) return std::nullopt;
+  }
 }
 
 ImageRewrite packedBitonalToG4(const ImageJob& job) {

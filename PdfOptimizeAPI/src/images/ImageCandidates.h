@@ -11,20 +11,32 @@
 
 namespace pdfopt::recompress {
 
-// The stored image as a viewer shows it at screen size, kept while it is downsampled and
-// re-encoded so every step can be compared with it. Only for lossy sources reduced to a
-// resolution above the screen's: there, downsampling is meant not to show.
-struct ScreenCheck {
+// The one check every lossy re-encode passes, whatever the stored filter: the source and the
+// candidate, each reduced by area averaging (the downsampling filter) to the size the image covers
+// at the profile's resolution (at most its own), must stay within `minSimilarity` there (colour
+// SSIM). Downsampling alone therefore always passes; the check only decides the JPEG quality and
+// chroma sampling.
+struct QualityCheck {
   int width = 0, height = 0;
+  double minSimilarity = 1;
   PixelImage reference;
 
   bool active() const { return reference.valid(); }
-  double similarity(const PixelImage& image) const {
-    return channelSsim(reduceByBlocks(image, width, height), reference);
-  }
+  double similarity(const PixelImage& candidate) const;
 };
 
-ScreenCheck screenCheckFor(const ImageJob& job, const PixelImage& source);
+// The similarity a lossy candidate must keep at the profile's resolution, by the class of profile
+// its JPEG quality belongs to.
+double minSimilarityFor(int quality);
+
+// The check's size for an image whose stored pixels (after a crop) are sourceWidth x sourceHeight;
+// 0 x 0 when the image is too small to be judged.
+void qualityCheckSize(const ImageJob& job, int sourceWidth, int sourceHeight, int& width, int& height);
+
+// The check against `source`, the pixels as the page shows them before they are downsampled (at most
+// a DCT-scaled decode larger than the target); inactive when the image is too small to judge.
+QualityCheck qualityCheckFor(const ImageJob& job, int sourceWidth, int sourceHeight,
+                             const PixelImage& source);
 
 // CCITT G4 and 1-bit Flate, as the masks allow.
 void addBitonalCandidates(std::vector<ImageRewrite>& out, const Working& w, const RecompressSettings& s,
@@ -38,15 +50,12 @@ void addIndexedCandidates(std::vector<ImageRewrite>& out, const Working& w, cons
 void addLosslessCandidates(std::vector<ImageRewrite>& out, const Working& w, const ImageDescription& d,
                            const RecompressSettings& s, size_t toBeat);
 
-// A JPEG of the pixels at `quality` that passes the checks: at screen size against the stored
-// image (a lossy source reduced above screen resolution), then, for pixels that were exact, at
-// the resolution the result is drawn at. `showsOnScreen` is set when no JPEG passes the screen
-// check: the stored stream should then stay.
-struct JpegCandidate {
-  std::optional<ImageRewrite> rewrite;
-  bool showsOnScreen = false;
-};
-JpegCandidate jpegCandidate(const ImageJob& job, Working& w, const ScreenCheck& screen, int quality);
+// The smallest JPEG of the pixels that holds the check: from `quality` up in steps, 4:2:0 chroma
+// first and then full chroma at each step. None once a trial is no smaller than `toBeat` (higher
+// qualities only grow) or when no quality holds. Without an active check (page thumbnails, images
+// too small to judge) a JPEG is taken at `quality` only from a lossy source or for a thumbnail.
+std::optional<ImageRewrite> jpegCandidate(const ImageJob& job, Working& w, const QualityCheck& check,
+                                          int quality, size_t toBeat);
 
 // A bitonal image that keeps its size goes to G4 straight from its packed rows: unpacking to a
 // byte per pixel would take eight times the memory for nothing.

@@ -99,8 +99,8 @@ struct PlannedImage {
   ImageDescription desc;
   int targetWidth = 0;  // of the part a crop keeps
   int targetHeight = 0;
-  double resultDpi = 0;
   double sourceDpi = 0;
+  double checkDpi = 0;  // the class's resolution setting
   std::optional<PixelBox> crop;
   QPDFObjGen cropOwner;  // the image cropped together with this one (itself for an image)
   int plainWidth = 0;    // target size without the crop
@@ -168,7 +168,6 @@ void setTarget(PlannedImage& p, double scale, double dpi) {
   p.plainHeight = side(p.desc.height);
   p.targetWidth = p.crop ? side(p.crop->width()) : p.plainWidth;
   p.targetHeight = p.crop ? side(p.crop->height()) : p.plainHeight;
-  p.resultDpi = dpi > 0 ? dpi * std::min(1.0, scale) : 0;
   p.sourceDpi = std::max(0.0, dpi);
 }
 
@@ -206,6 +205,7 @@ std::vector<PlannedImage> planImages(QPDF& pdf, const Options& options, const Im
     }
     double scale = inheritedScale > 0 ? inheritedScale : scaleFor(p.desc, dpi, options);
     setTarget(p, scale, dpi);
+    p.checkDpi = std::max(0.0f, settingsFor(p.desc.imageClass(), options).resolution);
     plans.push_back(std::move(p));
   };
 
@@ -290,8 +290,8 @@ std::optional<ImageJob> readJob(QPDF& pdf, const PlannedImage& p, const Recompre
     job.desc = p.desc;
     job.targetWidth = p.targetWidth;
     job.targetHeight = p.targetHeight;
-    job.resultDpi = p.resultDpi;
     job.sourceDpi = p.sourceDpi;
+    job.checkDpi = p.checkDpi;
     job.settings = settings;
     job.crop = p.crop;
     job.thumbnail = p.thumbnail;

@@ -22,9 +22,6 @@ using namespace recompress;
 
 // Stored JPEGs are re-encoded for quality alone only when clearly above the target.
 constexpr int kJpegQualityMargin = 10;
-// A lossy image downsampled to a resolution above the screen's must look as before at screen
-// size; otherwise the stored stream stays.
-constexpr double kMinScreenSimilarity = 0.97;
 
 // JPEG 2000 data coded with the reversible wavelet holds its pixels exactly (unless layers were
 // cut): like samples, it may be re-encoded wherever another encoder does better. Not when its
@@ -147,66 +144,74 @@ std::optional<ImageRewrite> openPixels(ImageJob& job, OpenPlan& plan, Working& w
   return std::nullopt;
 }
 
-// Step 3: downsampled (checked at screen size for lossy sources) and reduced to the fewest
-// colours. The rewrite when downsampling would show.
-std::optional<ImageRewrite> shrinkAndReduce(const ImageJob& job, const OpenPlan& plan, Working& w,
-                                            ScreenCheck& screen) {
+// Whether a JPEG may be tried for these pixels.
+bool mayBecomeJpeg(const ImageJob& job, const Working& w) {
+  const PixelModel m = w.image.model;
+  return allows(job.settings.continuousMask, kJpeg) && !job.desc.hasColorKeyMask && !w.bitonal &&
+         (m == PixelModel::Gray || m == PixelModel::Rgb || m == PixelModel::Cmyk);
+}
+
+// Step 3: downsampled and reduced to the fewest colours; the quality check prepared from the pixels
+// as they were before downsampling.
+void shrinkAndReduce(const ImageJob& job, const OpenPlan& plan, Working& w, QualityCheck& check) {
   const ImageDescription& d = job.desc;
+  // The reference holds colours, as the candidates will: /Decode is folded first.
+  // Page thumbnails are previews no content draws: they are not checked.
+  const bool prepareCheck = !job.thumbnail && mayBecomeJpeg(job, w) && foldDecode(w, d);
+  int checkWidth = 0, checkHeight = 0;
+  if (prepareCheck) qualityCheckSize(job, plan.sourceWidth, plan.sourceHeight, checkWidth, checkHeight);
   if (plan.downsample && !w.resampled) {
-    int width = std::clamp(job.targetWidth, 1, w.image.width);
-    int height = std::clamp(job.targetHeight, 1, w.image.height);
-    if (w.lossySource && w.image.model != PixelModel::Lab) {
-      // The reference holds colours, as the candidates will: fold /Decode first.
-      if (!d.hasNonDefaultDecode() || foldDecode(w, d)) screen = screenCheckFor(job, w.image);
-    }
+    const int width = std::clamp(job.targetWidth, 1, w.image.width);
+    const int height = std::clamp(job.targetHeight, 1, w.image.height);
+    // Checked at the target size, the reference is the downsampled image itself (same filter).
+    const bool referenceAfter =
+        checkWidth == width && checkHeight == height && resampleModeFor(d) == ResampleMode::Area;
+    if (prepareCheck && !referenceAfter)
+      check = qualityCheckFor(job, plan.sourceWidth, plan.sourceHeight, w.image);
     if (width != w.image.width || height != w.image.height) resample(w, d, width, height);
-    // Even a lossless copy at the new size would look different: re-encoding cannot do better.
-    if (screen.active() && screen.similarity(w.image) < kMinScreenSimilarity)
-      return kept("downsampling would show at screen size");
+    if (prepareCheck && referenceAfter)
+      check = qualityCheckFor(job, plan.sourceWidth, plan.sourceHeight, w.image);
+  } else if (prepareCheck) {
+    check = qualityCheckFor(job, plan.sourceWidth, plan.sourceHeight, w.image);
   }
   if (!d.isSoftMaskImage) compactPalette(w, d);
   if (job.settings.reduceColorComplexity && plan.colorChangeAllowed) reduceColors(w, d);
-  return std::nullopt;
 }
 
-// Step 4: the candidates. A JPEG for continuous tones where it fits; lossless ones for drawings,
-// for doubtful photos, and whenever no JPEG is possible. The rewrite when no JPEG would pass at
-// screen size.
-std::optional<ImageRewrite> encodeCandidates(const ImageJob& job, const OpenPlan& plan, Working& w,
-                                             const ScreenCheck& screen,
-                                             std::vector<ImageRewrite>& candidates) {
+size_t smallestSize(const std::vector<ImageRewrite>& candidates, size_t bound) {
+  for (const ImageRewrite& c : candidates) bound = std::min(bound, c.data.size() + c.palette.size());
+  return bound;
+}
+
+// Step 4: the candidates. A JPEG for continuous tones where it fits, at the lowest quality from
+// the profile's up that holds the quality check; lossless ones for drawings and doubtful photos,
+// and whenever no JPEG holds.
+void encodeCandidates(const ImageJob& job, const OpenPlan& plan, Working& w, const QualityCheck& check,
+                      std::vector<ImageRewrite>& candidates) {
   const ImageDescription& d = job.desc;
   const RecompressSettings& s = job.settings;
   // A converted image must change even when larger; everything else only when it gets smaller.
   const size_t toBeat = w.converted ? SIZE_MAX / 2 : job.storedSize;
   if (w.bitonal) {
     addBitonalCandidates(candidates, w, s, toBeat);
-    return std::nullopt;
+    return;
   }
   if (w.image.model == PixelModel::Indexed) {
     addIndexedCandidates(candidates, w, d, s, toBeat);
-    return std::nullopt;
+    return;
   }
-  ContentKind kind = ContentKind::Photo;
-  if (!w.lossySource) kind = classifyContent(measureContent(w.image));
-  const bool jpegModel = w.image.model == PixelModel::Gray || w.image.model == PixelModel::Rgb ||
-                         w.image.model == PixelModel::Cmyk;
-  bool haveJpeg = false;
-  if (allows(s.continuousMask, kJpeg) && jpegModel && !d.hasColorKeyMask && kind != ContentKind::LineArt) {
-    JpegCandidate jpeg = jpegCandidate(job, w, screen, plan.jpegTarget);
-    if (jpeg.showsOnScreen) return kept("recompression would show at screen size");
-    if (jpeg.rewrite) {
-      candidates.push_back(std::move(*jpeg.rewrite));
-      haveJpeg = true;
-    }
-  }
-  // A lossy source that is re-encoded anyway may hold text or a drawing: a lossless copy of its
-  // new pixels then competes with the JPEG, which sets the size to beat.
-  const bool reencodedLossy = haveJpeg && w.lossySource;
-  if (!haveJpeg || kind != ContentKind::Photo || reencodedLossy)
-    addLosslessCandidates(candidates, w, d, s,
-                          reencodedLossy ? std::min(toBeat, candidates.back().data.size()) : toBeat);
-  return std::nullopt;
+  const ContentKind kind = classifyContent(measureContent(w.image));
+  // A lossy source re-encoded anyway may hold text or a drawing: then a lossless copy of its new
+  // pixels competes. On photographs lossless coding cannot win: it is not tried.
+  const bool jpegAllowed = mayBecomeJpeg(job, w) && (w.lossySource || kind != ContentKind::LineArt);
+  const bool lossless = !jpegAllowed || kind != ContentKind::Photo;
+  if (lossless) addLosslessCandidates(candidates, w, d, s, toBeat);
+  if (!jpegAllowed) return;
+  if (auto jpeg = jpegCandidate(job, w, check, plan.jpegTarget, smallestSize(candidates, toBeat)))
+    candidates.push_back(std::move(*jpeg));
+  // The resolution applies even to a photograph no JPEG holds for.
+  else if (!lossless)
+    addLosslessCandidates(candidates, w, d, s, toBeat);
 }
 
 // Step 5: the smallest candidate, when it beats the stored stream (a converted image takes it
@@ -236,10 +241,10 @@ ImageRewrite recompressImage(ImageJob job) {
   if (auto stays = keepOrOpen(job, plan)) return std::move(*stays);
   Working w;
   if (auto stays = openPixels(job, plan, w)) return std::move(*stays);
-  ScreenCheck screen;
-  if (auto stays = shrinkAndReduce(job, plan, w, screen)) return std::move(*stays);
+  QualityCheck check;
+  shrinkAndReduce(job, plan, w, check);
   std::vector<ImageRewrite> candidates;
-  if (auto stays = encodeCandidates(job, plan, w, screen, candidates)) return std::move(*stays);
+  encodeCandidates(job, plan, w, check, candidates);
   return chooseCandidate(job, w, candidates);
 }
 

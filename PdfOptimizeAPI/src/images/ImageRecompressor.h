@@ -38,17 +38,17 @@ struct ImageJob {
   std::string jbig2Globals;
   int targetWidth = 0;  // size after downsampling; 0 (or the image's size) for none
   int targetHeight = 0;
-  // Resolution the result is drawn at (after downsampling); 0 when unknown. Lossy candidates
-  // are checked at screen size, where a page is looked at.
-  double resultDpi = 0;
-  // Resolution of the stored image on the same drawing; 0 when unknown.
+  // Resolution of the stored image on its largest drawing; 0 when unknown.
   double sourceDpi = 0;
+  // The profile's resolution for the image's class: lossy candidates are compared with the source
+  // at the size the image covers there. 0: at the target size.
+  double checkDpi = 0;
   // The part of the image to keep, in its pixels; the target size is that of the part. The
   // result is a crop or nothing: a rewrite without it is never made instead.
   std::optional<PixelBox> crop;
   bool cropAppliedWhileRead = false;  // `prepared` holds the part already (desc gives its size)
-  // A page thumbnail: a preview no content draws. It is re-encoded at the target quality like a
-  // lossy source, without the fidelity check of drawn images.
+  // A page thumbnail: a preview no content draws. It is re-encoded at the target quality without
+  // the quality check of drawn images.
   bool thumbnail = false;
   RecompressSettings settings;
 };

@@ -44,10 +44,4 @@ class RowResampler {
 PixelImage resampleArea(const PixelImage& image, int width, int height);
 PixelImage resampleNearest(const PixelImage& image, int width, int height);
 
-// Shrinks as page viewers commonly do when they show an image at screen size: every output pixel
-// is the plain mean of a block of whole source pixels, the blocks of two neighbouring sizes spread
-// evenly over each axis. Cruder than area averaging, so the result shows the aliasing a reader
-// shows. Not for palettes or enlarging: invalid unless 0 < width, height <= the image's.
-PixelImage reduceByBlocks(const PixelImage& image, int width, int height);
-
 }  // namespace pdfopt

@@ -96,38 +96,4 @@ TEST(RowResampler, RowsPushedOneByOneGiveTheWholeResultOnlyAtTheEnd) {
   EXPECT_FALSE(partial.take().valid());  // data that stops early gives no image
 }
 
-TEST(RowResampler, BlockReductionAveragesWholePixels) {
-  // Five columns into two: blocks of 2 and 3 pixels; four rows into three: 1, 1 and 2 rows.
-  PixelImage image;
-  image.width = 5;
-  image.height = 4;
-  image.components = 1;
-  image.samples = {10, 20, 30, 40, 50,  //
-                   0,  0,  0,  0,  0,   //
-                   90, 90, 3,  3,  4,   //
-                   30, 30, 3,  3,  3};
-  PixelImage small = reduceByBlocks(image, 2, 3);
-  ASSERT_TRUE(small.valid());
-  // Means truncated: (10+20)/2, (30+40+50)/3; zeros; (90*2+30*2)/4, (3+3+4+3+3+3)/6.
-  EXPECT_EQ(small.samples, (std::vector<uint8_t>{15, 40, 0, 0, 60, 3}));
-
-  PixelImage photo = testpdf::photo(37, 23, 3);
-  EXPECT_EQ(reduceByBlocks(photo, 37, 23).samples, photo.samples);  // same size: unchanged
-  PixelImage wide = reduceByBlocks(photo, 1, 1);
-  ASSERT_TRUE(wide.valid());
-  for (int c = 0; c < 3; ++c) {
-    uint64_t sum = 0;
-    for (size_t i = c; i < photo.samples.size(); i += 3) sum += photo.samples[i];
-    EXPECT_EQ(wide.samples[c], sum / (37 * 23));
-  }
-
-  PixelImage indexed = image;
-  indexed.model = PixelModel::Indexed;
-  struct Refused {
-    const PixelImage& image;
-    int width, height;
-  } refused[] = {{image, 6, 4}, {image, 5, 5}, {image, 0, 2}, {indexed, 2, 2}, {PixelImage{}, 1, 1}};
-  for (const Refused& r : refused) EXPECT_FALSE(reduceByBlocks(r.image, r.width, r.height).valid());
-}
-
 }  // namespace

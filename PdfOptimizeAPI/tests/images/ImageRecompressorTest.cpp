@@ -1,6 +1,7 @@
 // Decisions for single images: which encoder, which space, what is kept.
 #include "TestImages.h"
 #include "images/ImageAnalysis.h"
+#include "images/ImageCandidates.h"
 #include "images/ImageCodecs.h"
 #include "images/ImageRecompressor.h"
 #include "images/RowResampler.h"
@@ -30,6 +31,19 @@ ImageDescription deviceImage(const PixelImage& image, int bpc = 8) {
                             : (image.components == 3 ? ColorFamily::DeviceRgb : ColorFamily::DeviceCmyk);
   d.encoding = StoredEncoding::Samples;
   return d;
+}
+
+// Photo content with grain: per-pixel noise of the given strength over the smooth test photo.
+PixelImage grainyPhoto(int width, int height, double grain, uint32_t seed = 7) {
+  PixelImage image = testpdf::photo(width, height, 3, seed);
+  std::mt19937 random(seed);
+  std::normal_distribution<double> noise(0, grain);
+  for (size_t p = 0; p < image.samples.size(); p += 3) {
+    const double n = noise(random);
+    for (int c = 0; c < 3; ++c)
+      image.samples[p + c] = static_cast<uint8_t>(std::clamp(image.samples[p + c] + n, 0.0, 255.0));
+  }
+  return image;
 }
 
 ImageJob samplesJob(const PixelImage& image) {
@@ -91,7 +105,8 @@ TEST(ImageRecompressor, DownsampledPhotoBecomesJpeg) {
   ImageJob job = samplesJob(testpdf::photo(600, 400, 3));
   job.targetWidth = 150;
   job.targetHeight = 100;
-  job.resultDpi = 150;
+  job.sourceDpi = 600;
+  job.checkDpi = 150;
   ImageRewrite r = recompressImage(job);
   ASSERT_TRUE(r.rewrite) << r.reason;
   EXPECT_EQ(r.filter, OutputFilter::Jpeg);
@@ -159,7 +174,7 @@ TEST(ImageRecompressor, BlackAndWhiteGrayBecomesG4) {
 }
 
 TEST(ImageRecompressor, StoredJpegIsReencodedOnlyWhenWorthIt) {
-  PixelImage image = testpdf::photo(300, 200, 3);
+  PixelImage image = grainyPhoto(300, 200, 20);
   struct Case {
     int storedQuality;
     bool force;
@@ -187,7 +202,7 @@ TEST(ImageRecompressor, DownsampledJpegsGoToTheSmallerOfJpegAndFlate) {
     PixelImage image;
     OutputFilter expected;
   } cases[] = {{"screenshot", testpdf::screenshot(600, 400, 3), OutputFilter::Flate},
-               {"photo", testpdf::photo(600, 400, 3), OutputFilter::Jpeg}};
+               {"photo", grainyPhoto(600, 400, 20), OutputFilter::Jpeg}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ImageJob job = jpegJob(c.image, 92);
@@ -299,19 +314,6 @@ TEST(ImageRecompressor, MasksWithoutEncodersKeepTheImage) {
 
 namespace {
 
-// Photo content with grain: per-pixel noise of the given strength over the smooth test photo.
-PixelImage grainyPhoto(int width, int height, double grain, uint32_t seed = 7) {
-  PixelImage image = testpdf::photo(width, height, 3, seed);
-  std::mt19937 random(seed);
-  std::normal_distribution<double> noise(0, grain);
-  for (size_t p = 0; p < image.samples.size(); p += 3) {
-    const double n = noise(random);
-    for (int c = 0; c < 3; ++c)
-      image.samples[p + c] = static_cast<uint8_t>(std::clamp(image.samples[p + c] + n, 0.0, 255.0));
-  }
-  return image;
-}
-
 // Smooth brightness with colour waving every few pixels: detail that only chroma carries.
 PixelImage colourDetail(int width, int height, double period) {
   PixelImage image = resampleArea(testpdf::photo(width * 2, height * 2, 3), width, height);
@@ -329,48 +331,69 @@ PixelImage colourDetail(int width, int height, double period) {
 
 }  // namespace
 
-// Whether the first component of a JPEG is sampled at twice the others' rate (4:2:0).
-bool chromaSubsampled(const std::string& jpeg) {
-  for (size_t pos = 2; pos + 12 < jpeg.size();) {
-    const auto marker = static_cast<uint8_t>(jpeg[pos + 1]);
-    const size_t length = (static_cast<uint8_t>(jpeg[pos + 2]) << 8) | static_cast<uint8_t>(jpeg[pos + 3]);
-    if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2)
-      return static_cast<uint8_t>(jpeg[pos + 11]) == 0x22;
-    pos += 2 + length;
-  }
-  return false;
+// The decoded result of a JPEG rewrite against the source, both reduced to the check's size.
+double similarityAtCheckSize(const PixelImage& source, const ImageRewrite& r, int width, int height) {
+  auto back = decodeJpegImage(r.data);
+  if (!back) return 0;
+  return channelSsim(resampleArea(*back, width, height), resampleArea(source, width, height));
 }
 
-TEST(ImageRecompressor, DownsampledJpegLooksTheSameAtScreenSize) {
-  // Stored JPEGs at 219 ppi reduced to 144 or 72 ppi, looked at on a 100 dpi screen.
+TEST(ImageRecompressor, TheProfilesResolutionAlwaysAppliesAndTheCheckPicksTheQuality) {
+  // Images at 219 ppi reduced to 144 (Medium) or 72 ppi (Strong), stored as JPEG or Flate. Grain
+  // and fine colour differ most after downsampling; the check must still let the resolution
+  // apply, raising the quality or keeping full chroma until the JPEG holds.
   struct Case {
     const char* name;
     PixelImage image;
-    int storedQuality;
-    double resultDpi;
-    const char* expected;  // the reason of the outcome
-    bool fullChroma;
+    StoredEncoding stored;
+    int profileQuality;
+    double profileDpi;
   };
   const Case cases[] = {
-      {"smooth photo", resampleArea(testpdf::photo(1320, 880, 3), 660, 440), 75, 144, "jpeg", false},
-      {"grain", grainyPhoto(660, 440, 30), 75, 144, "downsampling would show at screen size", false},
-      {"grain below screen resolution", grainyPhoto(660, 440, 30), 75, 72, "jpeg", false},
-      {"fine colour waves", colourDetail(660, 440, 20), 90, 144, "jpeg", true},
-      {"colour waves at the limit", colourDetail(660, 440, 12), 90, 144,
-       "recompression would show at screen size", false},
+      {"smooth photo", resampleArea(testpdf::photo(1320, 880, 3), 660, 440), StoredEncoding::Jpeg, 75, 144},
+      {"grain", grainyPhoto(660, 440, 30), StoredEncoding::Jpeg, 75, 144},
+      {"grain, strong", grainyPhoto(660, 440, 30), StoredEncoding::Jpeg, 50, 72},
+      {"fine colour waves", colourDetail(660, 440, 20), StoredEncoding::Jpeg, 75, 144},
+      {"colour waves at the limit", colourDetail(660, 440, 12), StoredEncoding::Jpeg, 75, 144},
+      {"grain stored losslessly", grainyPhoto(660, 440, 30), StoredEncoding::Samples, 75, 144},
+      {"colour waves stored losslessly", colourDetail(660, 440, 12), StoredEncoding::Samples, 75, 144},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ImageJob job = jpegJob(c.image, c.storedQuality);
+    ImageJob job = c.stored == StoredEncoding::Jpeg ? jpegJob(c.image, 92) : samplesJob(c.image);
+    PixelImage source = c.stored == StoredEncoding::Jpeg ? *decodeJpegImage(job.stored) : c.image;
+    job.settings.quality = c.profileQuality;
     job.sourceDpi = 219;
-    job.resultDpi = c.resultDpi;
-    job.targetWidth = static_cast<int>(std::lround(660 * c.resultDpi / 219));
-    job.targetHeight = static_cast<int>(std::lround(440 * c.resultDpi / 219));
+    job.checkDpi = c.profileDpi;
+    job.targetWidth = static_cast<int>(std::lround(660 * c.profileDpi / 219));
+    job.targetHeight = static_cast<int>(std::lround(440 * c.profileDpi / 219));
     ImageRewrite r = recompressImage(job);
-    EXPECT_STREQ(r.reason, c.expected);
-    if (r.rewrite) {
-      EXPECT_EQ(r.width, job.targetWidth);
-      EXPECT_EQ(chromaSubsampled(r.data), !c.fullChroma);
-    }
+    ASSERT_TRUE(r.rewrite) << r.reason;
+    EXPECT_TRUE(r.downsampled);
+    EXPECT_EQ(r.width, job.targetWidth);
+    ASSERT_EQ(r.filter, OutputFilter::Jpeg);
+    EXPECT_GE(similarityAtCheckSize(source, r, job.targetWidth, job.targetHeight),
+              recompress::minSimilarityFor(c.profileQuality));
   }
+}
+
+TEST(ImageRecompressor, QualityIsRaisedOnlyAsFarAsTheCheckNeeds) {
+  // Colour waves a few pixels wide do not survive 4:2:0 at the profile's quality: the result is
+  // larger than that plain JPEG, and holds the check.
+  const PixelImage waves = colourDetail(480, 320, 6);
+  ImageJob job = samplesJob(waves);
+  job.settings.quality = 75;
+  ImageRewrite r = recompressImage(job);
+  ASSERT_TRUE(r.rewrite) << r.reason;
+  ASSERT_EQ(r.filter, OutputFilter::Jpeg);
+  EXPECT_GT(r.data.size(), encodeJpegImage(waves, 75)->data.size());
+  EXPECT_GE(similarityAtCheckSize(waves, r, 480, 320), recompress::minSimilarityFor(75));
+}
+
+TEST(ImageRecompressor, TheStoredStreamStaysWhenNoCandidateThatHoldsIsSmaller) {
+  // A coarse JPEG re-encoded at a higher quality only grows.
+  ImageJob job = jpegJob(grainyPhoto(400, 300, 30), 20);
+  job.settings.quality = 75;
+  job.settings.forceRecompression = true;
+  EXPECT_FALSE(recompressImage(job).rewrite);
 }
