@@ -12,14 +12,16 @@ namespace {
 struct TabIcon {
   const char* identifier;
   const char* themeIcon;
+  // The standard name, for themes without the first one.
+  const char* fallback;
 };
 
 // The theme's names for a gear, a document with settings, a plug-in and a software update.
 constexpr TabIcon kTabIcons[] = {
-    {AutomationPreferencesViewController::identifier, "preferences-plugin"},
-    {GeneralPreferencesViewController::identifier, "preferences-system"},
-    {CompressionProfilesPreferencesViewController::identifier, "document-properties"},
-    {UpdatesPreferencesViewController::identifier, "system-software-update"},
+    {AutomationPreferencesViewController::identifier, "preferences-plugin", "application-x-addon"},
+    {GeneralPreferencesViewController::identifier, "configure", "preferences-system"},
+    {CompressionProfilesPreferencesViewController::identifier, "document-properties", "document-properties"},
+    {UpdatesPreferencesViewController::identifier, "system-software-update", "system-software-update"},
 };
 
 }  // namespace
@@ -41,7 +43,8 @@ PDVXPreferencesTabViewController::PDVXPreferencesTabViewController(QWidget* pare
 QIcon PDVXPreferencesTabViewController::iconForIdentifier(const QString& identifier) {
   for (const TabIcon& icon : kTabIcons)
     if (identifier == QLatin1String(icon.identifier))
-      return QIcon::fromTheme(QString::fromLatin1(icon.themeIcon));
+      return QIcon::fromTheme(QString::fromLatin1(icon.themeIcon),
+                              QIcon::fromTheme(QString::fromLatin1(icon.fallback)));
   return {};
 }
 
