@@ -252,8 +252,10 @@ void CompressionProfilesPreferencesViewController::exportCompressionProfile() {
   if (selected.isEmpty() || !app) return;
   shell::SavePanelSpec spec;
   spec.title = tr("Export Compression Profiles");
-  spec.proposedName =
-      selected.first()->title() + QLatin1Char('.') + QLatin1String(model::profileFileExtension);
+  // A title may hold a slash, which a file name cannot.
+  QString name = selected.first()->title();
+  name.replace(QLatin1Char('/'), QLatin1Char('-'));
+  spec.proposedName = name + QLatin1Char('.') + QLatin1String(model::profileFileExtension);
   spec.nameFilter = profileFileFilter();
   spec.defaultSuffix = QString::fromLatin1(model::profileFileExtension);
   app->prompter().savePanel(window(), spec, [this](const QUrl& chosen) {

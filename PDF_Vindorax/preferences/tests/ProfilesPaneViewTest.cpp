@@ -129,10 +129,13 @@ TEST(ProfilesPaneView, RemovingAProfileBringsTheListedFilesInLine) {
 TEST(ProfilesPaneView, ExportAndImportGoThroughThePanels) {
   AppHarness h;
   ProfilesTab tab(h);
+  tab.list->profileAt(0)->setTitle(QStringLiteral("Scans 50/50"));
   tab.list->setSelectedObjects({tab.list->objectAt(0), tab.list->objectAt(2)});
   const QString path = h.path(QStringLiteral("mine.pdvxcp"));
   h.prompter().nextSavePanel = QUrl::fromLocalFile(path);
   tab.button("exportCompressionProfile")->click();
+  ASSERT_EQ(h.prompter().savePanels.size(), 1);
+  EXPECT_EQ(h.prompter().savePanels.first().proposedName, QStringLiteral("Scans 50-50.pdvxcp"));
   const auto read = platform::PropertyList::readFile(path);
   ASSERT_TRUE(read.ok) << read.error.toStdString();
   EXPECT_EQ(read.value.toList().size(), 2);
