@@ -3,18 +3,23 @@
 
 #include "platform/Log.h"
 
+#include "SystemFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUuid>
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -56,9 +61,7 @@ TemporaryFolder& temporaryFolder() {
   return folder;
 }
 
-QString errnoText(int error) {
-  return QString::fromLocal8Bit(std::strerror(error));
-}
+using files::errnoText;
 
 // Removes what is inside the open folder dirFd without following symbolic links and without
 // leaving the folder's file system, so nothing outside the folder can be reached through it.
@@ -131,6 +134,53 @@ bool emptyFolder(const QString& path, QString* error) {
   return ok;
 }
 
+// The process id in the name of a working folder "tmp-<pid>-XXXXXX" (XXXXXX as mkdtemp makes it),
+// or 0 when the name is not one of those.
+pid_t ownerOfWorkingFolder(const char* name) {
+  static const QRegularExpression pattern(QStringLiteral("^tmp-([1-9][0-9]{0,9})-[A-Za-z0-9]{6}$"));
+  const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(name));
+  if (!match.hasMatch()) return 0;
+  bool ok = false;
+  const qlonglong pid = match.captured(1).toLongLong(&ok);
+  return ok && pid <= std::numeric_limits<pid_t>::max() ? static_cast<pid_t>(pid) : 0;
+}
+
+// Removes the working folders in parent that runs which ended without removing them left behind
+// (a kill, a crash): only folders of ours by their name and owner, whose process no longer runs,
+// entered without following symbolic links. Folders of running processes, also of other users'
+// processes, stay; a pid that was reused since keeps its folder until that process ends.
+void removeStaleWorkingFolders(const QString& parent) {
+  files::FdCloser parentFd(
+      ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (parentFd.get() < 0) return;
+  const int listFd = ::dup(parentFd.get());
+  DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
+  if (!dir) {
+    if (listFd >= 0) ::close(listFd);
+    return;
+  }
+  while (dirent* entry = ::readdir(dir)) {
+    const pid_t pid = ownerOfWorkingFolder(entry->d_name);
+    if (pid == 0 || pid == ::getpid()) continue;
+    struct stat info;
+    if (::fstatat(parentFd.get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::getuid())
+      continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // running (EPERM: someone else's process)
+    files::FdCloser folderFd(
+        ::openat(parentFd.get(), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat opened;
+    if (folderFd.get() < 0 || ::fstat(folderFd.get(), &opened) != 0 || opened.st_ino != info.st_ino ||
+        opened.st_dev != info.st_dev)
+      continue;
+    QString ignored;
+    const QString shown = parent + QLatin1Char('/') + QFile::decodeName(entry->d_name);
+    if (removeContents(folderFd.get(), opened.st_dev, shown, &ignored))
+      ::unlinkat(parentFd.get(), entry->d_name, AT_REMOVEDIR);
+  }
+  ::closedir(dir);
+}
+
 // The folder belongs to this process alone, so it goes when the process ends.
 void removeTemporaryFolderAtExit() {
   TemporaryFolder& folder = temporaryFolder();
@@ -186,6 +236,7 @@ QString AppPaths::temporaryDir() {
     log(QStringLiteral("ERROR: #apTmp1 - Could not create the cache folder ") + parent);
     return {};
   }
+  removeStaleWorkingFolders(parent);
   // mkdtemp makes the folder with mode 0700 whatever the umask is.
   QByteArray pattern = QFile::encodeName(
       QDir(parent).filePath(QStringLiteral("tmp-%1-XXXXXX").arg(static_cast<qint64>(::getpid()))));

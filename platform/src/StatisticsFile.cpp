@@ -10,7 +10,9 @@
 #include <QLockFile>
 #include <QVariantMap>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace platform {
@@ -111,9 +113,17 @@ Result<> StatisticsFile::add(qint64 originalSize, qint64 compressedSize) {
 
   QLockFile lock(m_path + QStringLiteral(".lock"));
   if (!lock.tryLock(m_lockTimeoutMs)) {
+    if (lock.error() == QLockFile::LockFailedError)
+      return Result<>::failure(
+          QStringLiteral("The statistics file %1 is locked by another process and was not updated.")
+              .arg(m_path));
+    // The lock file itself could not be made or written (a full disk, no permission); QLockFile
+    // keeps no reason, but errno still holds the system's.
+    const int reason = errno;
     return Result<>::failure(
-        QStringLiteral("The statistics file %1 is locked by another process and was not updated.")
-            .arg(m_path));
+        QStringLiteral("The statistics file %1 could not be locked (%2) and was not updated.")
+            .arg(m_path, reason ? QString::fromLocal8Bit(std::strerror(reason))
+                                : QStringLiteral("the lock file could not be made")));
   }
 
   QVariantMap dictionary;

@@ -2,6 +2,7 @@
 // how readers count what they find.
 #include "platform/StatisticsFile.h"
 
+#include "SmallTmpfs.h"
 #include "TestEnvironment.h"
 #include "platform/AppPaths.h"
 #include "platform/PropertyList.h"
@@ -168,6 +169,19 @@ TEST(StatisticsFile, HeldLockLeavesTheFileAsItWasAndSaysSo) {
   ASSERT_TRUE(result);
   EXPECT_FALSE(result->ok);
   EXPECT_FALSE(result->error.isEmpty());
+  EXPECT_EQ(readAll(path), before);
+}
+
+TEST(StatisticsFile, AFullDiskIsSaidSoNotTakenForAHeldLock) {
+  testsupport::SmallTmpfs disk(freshFolder(QStringLiteral("stats")), 64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason().toStdString();
+  const QString path = disk.path() + QStringLiteral("/clt.plist");
+  const QByteArray before = plist(QVariantMap{{kOriginal, qint64(7)}, {kCompressed, qint64(3)}});
+  ASSERT_TRUE(writeBytes(path, before));
+  ASSERT_TRUE(disk.fillLeaving(0));
+  const platform::Result<> result = StatisticsFile(path).add(10, 5);
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(result.error.contains(QLatin1String("No space left on device"))) << result.error.toStdString();
   EXPECT_EQ(readAll(path), before);
 }
 

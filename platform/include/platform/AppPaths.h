@@ -27,9 +27,11 @@ class AppPaths {
   static QString logsDir();
   static QString logFile();
 
-  // The private temporary folder of this process (mode 0700, under $XDG_CACHE_HOME/BUNDLE_ID),
-  // made on first use; empty when it cannot be made (logged). Every "temporary folder" of the
-  // application is this one. Thread-safe.
+  // The private temporary folder of this process (mode 0700, under $XDG_CACHE_HOME/BUNDLE_ID,
+  // named "tmp-<pid>-XXXXXX"), made on first use; empty when it cannot be made (logged). Every
+  // "temporary folder" of the application is this one. Thread-safe. Making it first removes the
+  // folders that processes of the user which no longer run left there (killed, crashed): only
+  // folders of that name pattern and owner, never through a symbolic link.
   static QString temporaryDir();
   // A new path in the temporary folder: a fresh upper-case UUID followed by suffix (e.g. ".pdf");
   // a "/" in suffix becomes "_". Empty when the folder cannot be made.

@@ -31,6 +31,10 @@ Result<> writeTags(const QString& path, const QStringList& tags);
 // into place when complete, so a failure never leaves a partial file or replaces one.
 Result<> copyKeepingDates(const QString& source, const QString& destination);
 
+// Writes data into a new file at path (which must not exist) with every write checked and flushes
+// it to disk; a failure removes the file again and says why in the system's words.
+Result<> writeNewFile(const QString& path, const QByteArray& data);
+
 // Moves a file that cannot be used out of the way instead of writing over it, so that what is in
 // it can still be recovered by hand: renames it to path + ".corrupt-" + the local time
 // (yyyyMMdd-HHmmss), with "-2", "-3" ... added when that name is taken. The value is the new path.
