@@ -1,8 +1,10 @@
 // Extraction: stored data where a file format can hold it as it is, decoded pixels otherwise.
 #include "ImageExtraction.h"
 
+#include "FileOutput.h"
 #include "ImageFacts.h"
 #include "ImageList.h"
+#include "Job.h"
 #include "RasterFiles.h"
 #include "codecs/Jbig2.h"
 
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -296,7 +299,8 @@ bool toRaster(QPDFObjectHandle image, const ImageFacts& facts, int width, int he
 
 // ---- Files -----------------------------------------------------------------------------------
 
-// Creates dir/name.ext, or "name 2.ext", "name 3.ext" ... when taken, and writes data.
+// Creates dir/name.ext, or "name 2.ext", "name 3.ext" ... when taken, and writes data. False when
+// no free name could be made; a write that fails (a full disk) throws, and the file goes again.
 bool writeNew(const std::string& dir, const std::string& name, const std::string& ext,
               const std::string& data) {
   for (int attempt = 1; attempt < 10000; ++attempt) {
@@ -305,18 +309,15 @@ bool writeNew(const std::string& dir, const std::string& name, const std::string
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return false;
+      throw JobError("The image file \"" + path + "\" could not be created: " + std::strerror(errno));
     }
-    size_t written = 0;
-    while (written < data.size()) {
-      ssize_t r = ::write(fd, data.data() + written, data.size() - written);
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) break;
-      written += static_cast<size_t>(r);
+    try {
+      writeAndClose(fd, data, "The image file \"" + path + "\"");
+    } catch (...) {
+      ::unlink(path.c_str());
+      throw;
     }
-    bool ok = written == data.size() && ::close(fd) == 0;
-    if (!ok) ::unlink(path.c_str());
-    return ok;
+    return true;
   }
   return false;
 }
@@ -365,6 +366,8 @@ int extractImages(QPDF& pdf, const ImageUseMap& uses, const std::string& baseNam
         ++numberOnPage;
         ++written;
       }
+    } catch (JobError&) {
+      throw;  // the file could not be written: the later ones would fail the same way
     } catch (std::exception&) {
       // An image whose data cannot be read is left out; the others are still written.
     }

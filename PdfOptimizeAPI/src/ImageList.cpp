@@ -1,17 +1,22 @@
 // Formatting of the image list; numbers never depend on the process's locale.
 #include "ImageList.h"
 
+#include "FileOutput.h"
 #include "ImageFacts.h"
 #include "Job.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <qpdf/Pl_Count.hh>
 #include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDF.hh>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 
 namespace pdfopt {
 namespace {
@@ -81,18 +86,18 @@ std::string imageListText(QPDF& pdf, const ImageUseMap& uses) {
 void writeImageList(QPDF& pdf, const ImageUseMap& uses, const std::string& path) {
   std::string text = imageListText(pdf, uses);
   std::string temp = path + ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      std::remove(temp.c_str());
-      throw JobError("The image list \"" + path + "\" could not be written.");
-    }
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw JobError("The image list \"" + path + "\" could not be created: " + std::strerror(errno));
+  try {
+    writeAndClose(fd, text, "The image list \"" + path + "\"");
+  } catch (...) {
+    std::remove(temp.c_str());
+    throw;
   }
   if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    const int error = errno;
     std::remove(temp.c_str());
-    throw JobError("The image list \"" + path + "\" could not be written.");
+    throw JobError("The image list \"" + path + "\" could not be put in place: " + std::strerror(error));
   }
 }
 

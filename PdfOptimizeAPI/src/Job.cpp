@@ -174,7 +174,7 @@ void Job::saveAs(const std::string& outputPath, int32_t mode) {
     mergeIdenticalObjects(doc);
     recompressStreams(doc);
   }
-  writeDocument(doc, outputPath, m_options, m_inputSize);
+  writeDocument(doc, outputPath, m_options, m_inputSize, m_password);
   collectWarnings();
 }
 
