@@ -15,6 +15,8 @@ namespace {
 
 FuzzTargetCounts g_counts;
 
+void removeScratchFolder();
+
 // The scratch folder of this process for the input and what the library writes: in memory where
 // /dev/shm is, since the library flushes every file it writes to disk.
 const std::string& scratchFolder() {
@@ -29,7 +31,18 @@ const std::string& scratchFolder() {
     }
     return pattern;
   }();
+  // Registered once the folder's name is made, so it runs before that name is destroyed.
+  static const bool removedAtExit = std::atexit(removeScratchFolder) == 0;
+  (void)removedAtExit;
   return folder;
+}
+
+// At a normal end the folder goes (the files in it are removed after every input); after a crash
+// it stays, with the input the driver keeps elsewhere.
+void removeScratchFolder() {
+  const std::string& folder = scratchFolder();
+  for (const char* name : {"/input.pdf", "/output.pdf", "/images.csv"}) ::unlink((folder + name).c_str());
+  ::rmdir(folder.c_str());
 }
 
 bool writeInput(const std::string& path, const uint8_t* data, size_t size) {

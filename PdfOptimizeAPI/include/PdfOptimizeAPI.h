@@ -154,9 +154,10 @@ PDFOPT_EXPORT int32_t PdfOptimizeSetInfoEntryA(PdfOptimizeObject* object, const 
 /* ---- Processing --------------------------------------------------------------------------- */
 
 /* Applies every option and writes the result to outputPath: first to a temporary file beside it,
- * renamed into place once complete. Mode -2 keeps the input's security: an encrypted input is
- * written with the same encryption, passwords and permissions; an unencrypted one stays
- * unencrypted (the password arguments are then not used). Other modes fail. */
+ * renamed into place once complete and read back without errors (OPTIMISER.md). Mode -2 keeps
+ * the input's security: an encrypted input is written with the same encryption, passwords and
+ * permissions; an unencrypted one stays unencrypted (the password arguments are then not used).
+ * Other modes fail. */
 PDFOPT_EXPORT int32_t PdfOptimizeSaveAsA(PdfOptimizeObject* object, const char* outputPath,
                                          const char* userPassword, const char* ownerPassword, int32_t mode);
 

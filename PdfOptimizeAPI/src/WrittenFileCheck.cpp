@@ -6,7 +6,6 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <exception>
-#include <vector>
 
 namespace pdfopt {
 
@@ -26,8 +25,6 @@ std::string checkWrittenFile(const std::string& path, const std::string& passwor
     const size_t pages = pdf.getAllPages().size();
     if (pages != pageCount)
       return "it has " + std::to_string(pages) + " pages instead of " + std::to_string(pageCount);
-    std::vector<QPDFExc> warnings = pdf.getWarnings();
-    if (!warnings.empty()) return warnings.front().getMessageDetail();
   } catch (const QPDFExc& e) {
     return e.getMessageDetail();  // without the name of the temporary file
   } catch (const std::exception& e) {

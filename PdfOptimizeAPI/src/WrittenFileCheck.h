@@ -9,8 +9,10 @@
 namespace pdfopt {
 
 // Reads the file at path back with qpdf as a strict reader, without any repair: the
-// cross-reference data and the trailer must read, every object must parse, no warning may come up,
-// and the page tree must hold pageCount pages. Returns why the file is not sound, "" when it is.
+// cross-reference data and the trailer must read, every object must parse, and the page tree must
+// hold pageCount pages. Warnings about what objects hold (a null where a dictionary belongs, a
+// stray "#" in a name) are not counted: a damaged input hands them on to its output, which readers
+// open all the same. Returns why the file is not sound, "" when it is.
 std::string checkWrittenFile(const std::string& path, const std::string& password, size_t pageCount);
 
 }  // namespace pdfopt

@@ -2,6 +2,7 @@
 // writes carried on), the output read back before it takes its name, written once more in the plain
 // form when it does not read back, and the image list and extracted images written the same way.
 #include "FileOutput.h"
+#include "FuzzFindings.h"
 #include "Job.h"
 #include "WrittenFileCheck.h"
 
@@ -178,6 +179,16 @@ TEST_F(WritingFiles, ATrailerWithoutSizeGivesASoundOutput) {
   EXPECT_EQ(save(input, output), "");
   EXPECT_EQ(checkWrittenFile(output, "", 3), "");
   EXPECT_NE(readFile(output).find("/Type /XRef"), std::string::npos) << "written with object streams at once";
+}
+
+TEST_F(WritingFiles, ADamagedInputsOwnFaultsDoNotStopItsOutput) {
+  // Readers open the output with warnings about the page the input already lacked; such warnings
+  // must not fail the save (a first, stricter read-back did, found by the fuzz target).
+  const std::string input = m_dir.file("in.pdf");
+  writeFile(input, std::string(kSplicedIntoItselfPdf, sizeof kSplicedIntoItselfPdf - 1));
+  const std::string output = m_dir.file("out.pdf");
+  EXPECT_EQ(save(input, output), "");
+  EXPECT_EQ(leftovers(), std::vector<std::string>{"out.pdf"});
 }
 
 TEST_F(WritingFiles, ImageFilesAndListsReportAFullDisk) {

@@ -5,9 +5,9 @@
 #include "FilePlacement.h"
 
 #include <platform/FileOperations.h>
+#include <platform/FileReplacement.h>
 #include <platform/Log.h>
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -30,12 +30,13 @@ EngineError fileFailure(const EngineOutput& out, const BatchRecord& record, cons
   return EngineError::libraryFailure(description);
 }
 
-// Moves a smaller result to its destination: a new name or the old file replaced, the input's
-// tags, then the rename into place. Returns the error when the file failed; its lines are printed.
+// Moves a smaller result to its destination: a new name or the old file replaced (to the Trash
+// or not), the input's tags on it before it takes the name. Returns the error when the file
+// failed; its lines are printed.
 std::optional<EngineError> placeResult(const EngineOutput& out, BatchRecord& record) {
   QMutexLocker lock(&placementMutex());
   const QString originalDestination = record.destinationPath;
-  bool replacing = false;
+  platform::TrashPolicy policy = platform::TrashPolicy::KeepExisting;
   if (placement::pathExists(record.destinationPath)) {
     if (QFileInfo(record.destinationPath).isDir()) {
       return fileFailure(out, record,
@@ -45,7 +46,8 @@ std::optional<EngineError> placeResult(const EngineOutput& out, BatchRecord& rec
     if (record.existing == ExistingDestination::Replace) {
       out.printVerbose(QStringLiteral(
           "There is already a file at the output location. Moving file at output location to trash."));
-      replacing = true;
+      policy = record.replaced == ReplacedFile::MovedToTrash ? platform::TrashPolicy::MoveToTrash
+                                                             : platform::TrashPolicy::Discard;
     } else {
       const QString renamed = placement::nextFreeName(record.destinationPath);
       if (renamed.isEmpty()) {
@@ -61,61 +63,24 @@ std::optional<EngineError> placeResult(const EngineOutput& out, BatchRecord& rec
 
   out.printVerbose(QStringLiteral("Saving compressed file to ") + record.destinationPath +
                    QStringLiteral("."));
-  QString staged;
-  const platform::Result<> stagedResult =
-      placement::stageBeside(record.temporaryOutputPath, record.destinationPath, &staged);
-  if (!stagedResult) {
-    return fileFailure(out, record, stagedResult.error);
-  }
-  if (replacing) QFile::setPermissions(staged, QFileInfo(record.destinationPath).permissions());
-
-  // The tags go onto the new file before it takes its place, so a failure leaves the old file.
-  out.printVerbose(QStringLiteral("Applying file tags."));
-  const platform::Result<> tagged = platform::writeTags(staged, record.tags);
-  if (!tagged) {
-    placement::discard(staged);
-    return fileFailure(out, record, tagged.error);
-  }
-
-  placement::Existing existing = placement::Existing::MustBeAbsent;
-  bool trashedOld = false;
-  if (replacing && record.replaced == ReplacedFile::MovedToTrash) {
-    const platform::Result<> trashed = platform::moveToTrash(record.destinationPath);
-    if (!trashed) {
-      // The old file stays where it is: it is never removed because the Trash refused it.
-      const QString description = QStringLiteral(
-                                      "The file at %1 could not be moved to the Trash (%2). It was kept, "
-                                      "and the compressed file was not saved.")
-                                      .arg(record.destinationPath, trashed.error);
-      out.printVerbose(QStringLiteral("The file could not be moved to the trash. ") + trashed.error +
-                       QStringLiteral(" Keeping the file."));
-      platform::log(QStringLiteral("ERROR: #ejht74G  ") + description);
-      placement::discard(staged);
-      placement::discard(record.temporaryOutputPath);
-      return EngineError::libraryFailure(description);
-    }
-    trashedOld = true;
-  } else if (replacing) {
-    existing = placement::Existing::Replace;
-  }
-
+  // The tags go onto the new file before it takes the name, so a failure leaves the old file.
+  const platform::PrepareNewFile applyTags = [&](const QString& staged) {
+    out.printVerbose(QStringLiteral("Applying file tags."));
+    return platform::writeTags(staged, record.tags);
+  };
   while (true) {
-    bool alreadyExists = false;
-    const platform::Result<> moved =
-        placement::renameIntoPlace(staged, record.destinationPath, existing, &alreadyExists);
-    if (moved) break;
+    const platform::Result<platform::Replacement> placed = platform::replaceFile(
+        record.destinationPath, record.temporaryOutputPath, policy, platform::NewFile::Move, applyTags);
+    if (placed) break;
     // Another program made a file under the chosen name meanwhile: take the next free one.
-    if (alreadyExists && record.existing == ExistingDestination::KeepWithNewName) {
+    if (placed.value.nameTaken && record.existing == ExistingDestination::KeepWithNewName) {
       const QString renamed = placement::nextFreeName(originalDestination);
       if (!renamed.isEmpty()) {
         record.destinationPath = renamed;
         continue;
       }
     }
-    placement::discard(staged);
-    return fileFailure(
-        out, record,
-        trashedOld ? moved.error + QStringLiteral(" The file that was there is in the Trash.") : moved.error);
+    return fileFailure(out, record, placed.error);
   }
 
   QMutexLocker batchLock(&record.batch->mutex);

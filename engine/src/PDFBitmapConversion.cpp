@@ -5,6 +5,9 @@
 #include "FilePlacement.h"
 #include "JpegEncoder.h"
 
+#include <platform/FileOperations.h>
+#include <platform/FileReplacement.h>
+
 #include <poppler-document.h>
 #include <poppler-image.h>
 #include <poppler-page-renderer.h>
@@ -294,28 +297,26 @@ platform::Result<BitmapDocument> PDFBitmapConversion::convertToBitmapDocument(
     if (result.pageCount == 0)
       return failure(QStringLiteral("No page of %1 could be rendered.").arg(inputPath));
 
+    // qpdf's file output does not report every failed write, so the document is made in memory
+    // and written with checked writes.
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.setObjectStreamMode(qpdf_o_generate);
+    writer.write();
+    const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+    const QByteArray written = QByteArray::fromRawData(reinterpret_cast<const char*>(buffer->getBuffer()),
+                                                       static_cast<qsizetype>(buffer->getSize()));
     if (outputPath.isEmpty()) {
-      QPDFWriter writer(pdf);
-      writer.setOutputMemory();
-      writer.setObjectStreamMode(qpdf_o_generate);
-      writer.write();
-      const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-      result.document = QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
-                                   static_cast<qsizetype>(buffer->getSize()));
+      result.document = QByteArray(written.constData(), written.size());
     } else {
       // Written beside the destination and renamed into place: a failed write leaves what was there.
       staged = QDir(QFileInfo(outputPath).absolutePath())
                    .filePath(QStringLiteral(".vindorax-") +
                              QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part"));
-      {
-        // The writer keeps the name's pointer until it is done.
-        const QByteArray stagedName = QFile::encodeName(staged);
-        QPDFWriter writer(pdf, stagedName.constData());
-        writer.setObjectStreamMode(qpdf_o_generate);
-        writer.write();
-      }
-      const platform::Result<> placed =
-          placement::renameIntoPlace(staged, outputPath, placement::Existing::Replace);
+      const platform::Result<> stagedFile = platform::writeNewFile(staged, written);
+      if (!stagedFile) return failure(stagedFile.error);
+      const platform::Result<platform::Replacement> placed =
+          platform::replaceFile(outputPath, staged, platform::TrashPolicy::Discard);
       if (!placed) {
         placement::discard(staged);
         return failure(placed.error);

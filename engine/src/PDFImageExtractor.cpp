@@ -95,7 +95,13 @@ void PDFImageExtractor::extractImages(PdfOptimizeObject* object, const QString& 
             QStringLiteral("The folder %1 could not be made the working directory.").arg(outputFolder));
       } else {
         PdfOptimizeSetExtractImages(document.get(), 1);
-        PdfOptimizeSaveInMemory(document.get());
+        // A write that failed (a full disk) fails the extraction; after a failed open the
+        // library writes nothing and the open's error stands.
+        if (!PdfOptimizeSaveInMemory(document.get()) && !error) {
+          const QString message = document.errorMessage();
+          error = EngineError::libraryFailure(
+              message.isEmpty() ? QStringLiteral("The images could not be written.") : message);
+        }
         if (afterwards == WorkingDirectory::Restored) QDir::setCurrent(previousDirectory);
       }
     }
