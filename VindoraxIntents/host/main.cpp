@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -31,6 +32,8 @@ bool hasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Launched from a file manager, the output may go nowhere: a closed pipe must not end a run.
+  std::signal(SIGPIPE, SIG_IGN);
   QStringList arguments;
   for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
   const bool gui = intents::IntentsCommand::wantsGui(arguments) && hasDisplay();
