@@ -286,6 +286,13 @@ QString AppPaths::currentDirectory() {
   return current;
 }
 
+QString AppPaths::userDataHome() {
+  return xdgBase("XDG_DATA_HOME", ".local/share");
+}
+QString AppPaths::userConfigHome() {
+  return xdgBase("XDG_CONFIG_HOME", ".config");
+}
+
 QString AppPaths::commandLineLink() {
   return QDir::homePath() + QStringLiteral("/.local/bin/pdvx");
 }

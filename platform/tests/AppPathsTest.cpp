@@ -94,6 +94,8 @@ TEST(AppPaths, LocationsFollowTheXdgVariables) {
        base + QStringLiteral("/state/") + bundle() + QStringLiteral("/Logs/PDF Vindorax.log")},
       {"automationResultsDir", AppPaths::automationResultsDir,
        base + QStringLiteral("/cache/") + bundle() + QStringLiteral("/Results")},
+      {"userDataHome", AppPaths::userDataHome, base + QStringLiteral("/data")},
+      {"userConfigHome", AppPaths::userConfigHome, base + QStringLiteral("/config")},
       {"commandLineLink", AppPaths::commandLineLink, home() + QStringLiteral("/.local/bin/pdvx")},
   };
   for (const auto& c : cases) EXPECT_EQ(c.location(), c.expected) << c.name;

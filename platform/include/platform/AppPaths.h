@@ -50,6 +50,11 @@ class AppPaths {
   // went through), or the folder itself when $PWD is unset or names another folder.
   static QString currentDirectory();
 
+  // The user's own XDG folders ($XDG_DATA_HOME, $XDG_CONFIG_HOME), where other programs look for
+  // what the automation pane installs: file-manager entries, autostart entries.
+  static QString userDataHome();
+  static QString userConfigHome();
+
   // ~/.local/bin/pdvx, the command-line link.
   static QString commandLineLink();
   // The runtime folder for the one-instance socket: $XDG_RUNTIME_DIR, else a private per-user
