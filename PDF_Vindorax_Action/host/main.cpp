@@ -5,30 +5,19 @@
 #include <action/ActionCommand.h>
 #include <engine/PDFCompressor.h>
 #include <platform/AppPaths.h>
+#include <platform/ProcessIO.h>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <csignal>
-#include <cstdio>
 #include <memory>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
-
-void write(FILE* stream, const QString& text) {
-  const QByteArray bytes = text.toUtf8() + '\n';
-  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
-  std::fflush(stream);
-}
-
-bool hasDisplay() {
-  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-}
 
 // SIGTERM and SIGINT end a watch between runs: the handler only writes a byte, the loop does the rest.
 int signalPipe[2] = {-1, -1};
@@ -40,22 +29,21 @@ void onSignal(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Launched from a file manager, the output may go nowhere: a closed pipe must not end a run.
-  std::signal(SIGPIPE, SIG_IGN);
+  platform::ignoreClosedPipes();
   QStringList arguments;
   for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
-  const bool gui = action::ActionCommand::wantsGui(arguments) && hasDisplay();
+  const bool gui = action::ActionCommand::wantsGui(arguments) && platform::hasGraphicalSession();
   std::unique_ptr<QCoreApplication> app =
       gui ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
 
   // Standard output carries the written paths alone; the engine's messages go with the others.
-  const auto err = [](const QString& text) { write(stderr, text); };
+  const auto err = [](const QString& text) { platform::writeLine(stderr, text); };
   engine::PDFCompressor::shared().setOutputSink(err);
 
   GuiWindows windows;
   action::ActionCommand command(
-      arguments, platform::AppPaths::currentDirectory(), [](const QString& text) { write(stdout, text); },
-      err);
+      arguments, platform::AppPaths::currentDirectory(),
+      [](const QString& text) { platform::writeLine(stdout, text); }, err);
   if (gui) command.setWindows(&windows);
 
   // Only a watch is ended this way; any other run ends as a signal ends a program.

@@ -91,4 +91,10 @@ platform::Result<> WorkflowFile::write(const QString& path, const QVariantMap& p
   return platform::Result<>::success();
 }
 
+platform::Result<> WorkflowFile::writeDefaultsUnlessSaved(const QString& path) {
+  if (QFileInfo::exists(path)) return platform::Result<>::success();
+  return write(path,
+               PDF_Vindorax_Action::bundleDefinition().value(QStringLiteral("AMDefaultParameters")).toMap());
+}
+
 }  // namespace action

@@ -36,7 +36,7 @@ class ActionCommandTest : public ActionTest {
     auto command = std::make_unique<ActionCommand>(
         arguments, m_dir.path(), [&result](const QString& text) { result.out.append(text); },
         [&result](const QString& text) { result.err += text + QLatin1Char('\n'); });
-    command->setCompressor(recordingCompressor());
+    command->setCompressor(batchCompressor());
     QObject::connect(command.get(), &ActionCommand::finished,
                      [&result](int status) { result.status = status; });
     command->start();

@@ -159,7 +159,7 @@ TEST_F(ActionRun, ReplacingKeepsAnOriginalTheTrashRefusesAndSaysSo) {
   QDir(trash).removeRecursively();
   QDir().mkpath(qEnvironmentVariable("XDG_DATA_HOME"));
   writeInput(trash, 3);  // a file where the Trash folder belongs: every move to the Trash fails
-  PDF_Vindorax_Action action(PDF_Vindorax_Action::bundleDefinition(), recordingCompressor());
+  PDF_Vindorax_Action action(PDF_Vindorax_Action::bundleDefinition(), batchCompressor());
   QVariantMap parameters = action.parameters();
   parameters.insert(QStringLiteral("replaceExistingFiles"), true);
   action.setParameters(parameters);
@@ -173,7 +173,7 @@ TEST_F(ActionRun, ReplacingKeepsAnOriginalTheTrashRefusesAndSaysSo) {
 }
 
 TEST_F(ActionRun, ReplacingTrashesSmallerOnesLeavesTheOthersAndCountsBoth) {
-  PDF_Vindorax_Action action(PDF_Vindorax_Action::bundleDefinition(), recordingCompressor());
+  PDF_Vindorax_Action action(PDF_Vindorax_Action::bundleDefinition(), batchCompressor());
   QVariantMap parameters = action.parameters();
   parameters.insert(QStringLiteral("replaceExistingFiles"), true);
   action.setParameters(parameters);

@@ -1,7 +1,5 @@
 #include "ActionTestSupport.h"
 
-#include <PdfOptimizeRecording.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -16,35 +14,6 @@ QString writeInput(const QString& path, int size) {
   EXPECT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(QByteArray(size, 'x'));
   return path;
-}
-
-void ActionTest::SetUp() {
-  ASSERT_TRUE(m_dir.isValid());
-  PdfOptimizeRecordingReset();
-  m_compressor = std::make_unique<engine::PDFCompressor>();
-  m_compressor->setOutputSink([](const QString&) {});
-}
-
-void ActionTest::TearDown() {
-  m_compressor->compressionQueue()->waitForDone();
-  QCoreApplication::processEvents();
-  m_compressor.reset();
-  PdfOptimizeRecordingReset();
-}
-
-QString ActionTest::path(const QString& name) const {
-  return QDir(m_dir.path()).filePath(name);
-}
-
-engine::ProfileRun::BatchCompress ActionTest::recordingCompressor() {
-  engine::PDFCompressor* compressor = m_compressor.get();
-  return [compressor](const QStringList& inputs, const QString& folder, const QStringList& outputs,
-                      const engine::ProfileDictionary& profile, bool overwrite, bool moveToTrash, bool async,
-                      bool verbose, engine::PDFCompressor::Progress progress,
-                      engine::PDFCompressor::BatchCompletion completion) {
-    compressor->batchCompress(inputs, folder, outputs, profile, overwrite, moveToTrash, async, verbose,
-                              std::move(progress), std::move(completion));
-  };
 }
 
 RunEnd ActionTest::run(action::PDF_Vindorax_Action& action, const QVariant& input) {

@@ -118,7 +118,7 @@ TEST_F(FolderWatcherTest, AMissingFolderCannotBeWatched) {
 }
 
 TEST_F(FolderWatcherTest, TheFolderActionCompressesAnArrivalOnceAndNotItsResult) {
-  action::PDF_Vindorax_Action action(action::PDF_Vindorax_Action::bundleDefinition(), recordingCompressor());
+  action::PDF_Vindorax_Action action(action::PDF_Vindorax_Action::bundleDefinition(), batchCompressor());
   action::FolderAction folderAction(folder(), action);
   QString error;
   ASSERT_TRUE(folderAction.start(&error)) << qPrintable(error);

@@ -1,12 +1,9 @@
 #include "IntentsTestSupport.h"
 
-#include <PdfOptimizeRecording.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThreadPool>
 #include <QUrl>
 
 namespace intentstest {
@@ -60,38 +57,9 @@ bool Answers::wait() const {
   return testsupport::processEventsUntil([this] { return count() > 0; });
 }
 
-void IntentsTest::SetUp() {
-  ASSERT_TRUE(m_dir.isValid());
-  PdfOptimizeRecordingReset();
-  m_compressor = std::make_unique<engine::PDFCompressor>();
-  m_compressor->setOutputSink([](const QString&) {});
-}
-
-void IntentsTest::TearDown() {
-  m_compressor->compressionQueue()->waitForDone();
-  QCoreApplication::processEvents();
-  m_compressor.reset();
-  PdfOptimizeRecordingReset();
-}
-
-QString IntentsTest::path(const QString& name) const {
-  return QDir(m_dir.path()).filePath(name);
-}
-
-engine::ProfileRun::BatchCompress IntentsTest::recordingCompressor() {
-  engine::PDFCompressor* compressor = m_compressor.get();
-  return [compressor](const QStringList& inputs, const QString& folder, const QStringList& outputs,
-                      const engine::ProfileDictionary& profile, bool overwrite, bool moveToTrash, bool async,
-                      bool verbose, engine::PDFCompressor::Progress progress,
-                      engine::PDFCompressor::BatchCompletion completion) {
-    compressor->batchCompress(inputs, folder, outputs, profile, overwrite, moveToTrash, async, verbose,
-                              std::move(progress), std::move(completion));
-  };
-}
-
-intents::IntentEngine IntentsTest::testEngine() {
+intents::IntentEngine IntentsTest::testEngine() const {
   intents::IntentEngine engine;
-  engine.batchCompress = recordingCompressor();
+  engine.batchCompress = batchCompressor();
   engine.resultsFolder = path("results");
   return engine;
 }

@@ -1,8 +1,9 @@
-// Shared pieces of the intents tests: a private folder, inputs, engines (the engine's code over
-// the recording library, or fakes), and answers collected from any thread.
+// Shared pieces of the intents tests: inputs, the seam over the engine's code on the recording
+// library (or fakes), and answers collected from any thread.
 #pragma once
 
-#include <engine/PDFCompressor.h>
+#include <RecordingFixture.h>
+
 #include <intents/IntentEngine.h>
 #include <intents/IntentFile.h>
 #include <intents/IntentResponse.h>
@@ -12,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <QMutex>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -41,22 +41,14 @@ class Answers {
   std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
 };
 
-class IntentsTest : public ::testing::Test {
+class IntentsTest : public enginetest::RecordingFixture {
  protected:
-  void SetUp() override;
-  void TearDown() override;
-
-  QString path(const QString& name) const;
+  // Inputs whose content names them, so results can be told apart.
   QString makeInput(const QString& name, int size = 1000) const { return writeInput(path(name), size); }
-  // The engine's batch compression over a compressor of this test (recording library).
-  engine::ProfileRun::BatchCompress recordingCompressor();
   // The seam with results under this test's folder and the recording compressor.
-  intents::IntentEngine testEngine();
+  intents::IntentEngine testEngine() const;
   // Files in the user's Trash (nothing of the actions may land there).
   static QStringList trashedFiles();
-
-  QTemporaryDir m_dir{testsupport::testHome() + QStringLiteral("/intents-XXXXXX")};
-  std::unique_ptr<engine::PDFCompressor> m_compressor;
 };
 
 }  // namespace intentstest

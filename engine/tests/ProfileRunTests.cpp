@@ -151,18 +151,7 @@ TEST(ProfileRunTest, EmptyListAndShortOutputListEndAtOnce) {
   EXPECT_EQ(calls, 0) << "nothing is compressed to a destination nobody named";
 }
 
-class ProfileRunEngineTest : public RecordingFixture {
- protected:
-  ProfileRun::BatchCompress compressor() {
-    return [this](const QStringList& inputs, const QString& folder, const QStringList& outputs,
-                  const engine::ProfileDictionary& profile, bool overwrite, bool moveToTrash, bool async,
-                  bool verbose, engine::PDFCompressor::Progress progress,
-                  engine::PDFCompressor::BatchCompletion completion) {
-      m_compressor->batchCompress(inputs, folder, outputs, profile, overwrite, moveToTrash, async, verbose,
-                                  std::move(progress), std::move(completion));
-    };
-  }
-};
+using ProfileRunEngineTest = RecordingFixture;
 
 TEST_F(ProfileRunEngineTest, AsynchronousRunOnTheEngineEndsAfterFailuresToo) {
   // With one batch for all, the engine would send no completion after the failed open, so a
@@ -173,8 +162,8 @@ TEST_F(ProfileRunEngineTest, AsynchronousRunOnTheEngineEndsAfterFailuresToo) {
   const QString other = makeInput("in/other.pdf");
   PdfOptimizeRecordingFailOpen("locked", "encrypted");
   QDir().mkpath(path("out"));
-  const std::shared_ptr<Observed> observed =
-      startRun({.inputPaths = {good, locked, missing, other}, .outputFolder = path("out")}, compressor());
+  const std::shared_ptr<Observed> observed = startRun(
+      {.inputPaths = {good, locked, missing, other}, .outputFolder = path("out")}, batchCompressor());
   ASSERT_TRUE(testsupport::processEventsUntil([&] { return observed->endCount() > 0; }));
   m_compressor->compressionQueue()->waitForDone();
   QCoreApplication::processEvents();

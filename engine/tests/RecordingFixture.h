@@ -5,6 +5,7 @@
 #include "TestPdf.h"
 
 #include <engine/PDFCompressor.h>
+#include <engine/ProfileRun.h>
 
 #include <PdfOptimizeRecording.h>
 
@@ -43,6 +44,18 @@ class RecordingFixture : public ::testing::Test {
     QDir().mkpath(QFileInfo(p).absolutePath());
     EXPECT_TRUE(writeFile(p, QByteArray(size, 'x')));
     return p;
+  }
+
+  // The batch compression of this fixture's compressor, as the front ends take the engine's.
+  engine::ProfileRun::BatchCompress batchCompressor() const {
+    engine::PDFCompressor* compressor = m_compressor.get();
+    return [compressor](const QStringList& inputs, const QString& folder, const QStringList& outputs,
+                        const engine::ProfileDictionary& profile, bool overwrite, bool moveToTrash,
+                        bool async, bool verbose, engine::PDFCompressor::Progress progress,
+                        engine::PDFCompressor::BatchCompletion completion) {
+      compressor->batchCompress(inputs, folder, outputs, profile, overwrite, moveToTrash, async, verbose,
+                                std::move(progress), std::move(completion));
+    };
   }
 
   static QStringList recordedCalls(const char* prefix = nullptr) {

@@ -2,11 +2,10 @@
 #include "pdvx/Command.h"
 
 #include <platform/Log.h>
+#include <platform/ProcessIO.h>
 
 #include <QCoreApplication>
 #include <QTimer>
-
-#include <cstdio>
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
@@ -17,12 +16,7 @@ int main(int argc, char** argv) {
   const QString workingDirectory = qEnvironmentVariable("PWD");
 
   pdvx::Command command(
-      arguments, workingDirectory,
-      [](const QString& text) {
-        const QByteArray bytes = text.toUtf8() + '\n';
-        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-        std::fflush(stdout);
-      },
+      arguments, workingDirectory, [](const QString& text) { platform::writeLine(stdout, text); },
       [](const QString& line) { platform::log(line); });
 
   // The engine may deliver work to the main thread; the run happens inside the loop and ends it.

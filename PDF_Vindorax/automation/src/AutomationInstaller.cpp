@@ -1,12 +1,10 @@
 // The pane's installs, and the workflow version they record.
 #include "automation/AutomationInstaller.h"
 
-#include <action/PDF_Vindorax_Action.h>
 #include <action/WorkflowFile.h>
 #include <model/settings/Settings.h>
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace automation {
 
@@ -21,14 +19,8 @@ AutomationInstaller::AutomationInstaller(const QString& programsFolder, platform
 QList<InstallOutcome> AutomationInstaller::installQuickActionWorkflow(Overwrite overwrite) {
   QList<InstallOutcome> outcomes;
   const QString workflow = action::WorkflowFile::quickActionPath();
-  if (!QFileInfo::exists(workflow)) {
-    const platform::Result<> written = action::WorkflowFile::write(
-        workflow,
-        action::PDF_Vindorax_Action::bundleDefinition().value(QStringLiteral("AMDefaultParameters")).toMap());
-    outcomes.append(
-        {workflow, written ? InstallOutcome::Result::Done : InstallOutcome::Result::Failed, written.error});
-    if (!written) return outcomes;
-  }
+  const platform::Result<> written = action::WorkflowFile::writeDefaultsUnlessSaved(workflow);
+  if (!written) return {{workflow, InstallOutcome::Result::Failed, written.error}};
   outcomes += m_entries.install(overwrite);
   recordVersionIf(outcomes);
   return outcomes;

@@ -3,7 +3,6 @@
 
 #include "automation/CommandQuoting.h"
 
-#include <action/PDF_Vindorax_Action.h>
 #include <action/WorkflowFile.h>
 #include <platform/AppPaths.h>
 
@@ -86,14 +85,8 @@ QList<InstallOutcome> FolderActionInstaller::install(const QString& folder, Over
     return {{folder, InstallOutcome::Result::Failed, QStringLiteral("%1 is not a folder.").arg(folder)}};
 
   QList<InstallOutcome> outcomes;
-  if (!QFileInfo::exists(m_workflow)) {
-    const platform::Result<> written = action::WorkflowFile::write(
-        m_workflow,
-        action::PDF_Vindorax_Action::bundleDefinition().value(QStringLiteral("AMDefaultParameters")).toMap());
-    outcomes.append(
-        {m_workflow, written ? InstallOutcome::Result::Done : InstallOutcome::Result::Failed, written.error});
-    if (!written) return outcomes;
-  }
+  if (const platform::Result<> saved = action::WorkflowFile::writeDefaultsUnlessSaved(m_workflow); !saved)
+    return {{m_workflow, InstallOutcome::Result::Failed, saved.error}};
   GeneratedFile entry(entryPath);
   const GeneratedFile::State before = entry.state();
   const platform::Result<> written = entry.write(entryBody(folder), kReadable, overwrite);

@@ -21,6 +21,8 @@ class WorkflowFile {
   static platform::Result<QVariantMap> read(const QString& path, const QVariantMap& defaults);
   // Writes the parameters atomically (the folder is made when missing).
   static platform::Result<> write(const QString& path, const QVariantMap& parameters);
+  // Writes the action's default parameters, unless a workflow is saved there already.
+  static platform::Result<> writeDefaultsUnlessSaved(const QString& path);
 };
 
 }  // namespace action
