@@ -91,6 +91,7 @@ ScreenshotDriver::ScreenshotDriver(AppDelegate* app, QObject* parent) : QObject(
   registerAboutScreenshotStates();
   stages::registerStageScreenshotStates();
   preferences::registerPreferencesScreenshotStates();
+  registerAutomationScreenshotStates();
 }
 
 QStringList ScreenshotDriver::files() const {

@@ -56,5 +56,7 @@ class ScreenshotDriver : public QObject {
 void registerShellScreenshotStates();
 // The states of the about screen: "about", "about-other-mode" and "about-document".
 void registerAboutScreenshotStates();
+// The automation pane's: "prefs-automation" and "action-configure".
+void registerAutomationScreenshotStates();
 
 }  // namespace shell

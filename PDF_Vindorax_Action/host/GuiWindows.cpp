@@ -1,17 +1,14 @@
 // The host's windows, made when asked for.
 #include "GuiWindows.h"
 
-#include "ActionView.h"
-#include "ProgressWindow.h"
-
-#include <QCoreApplication>
-#include <QDir>
+#include <actionwindows/ActionView.h>
+#include <actionwindows/ProgressWindow.h>
 
 GuiWindows::GuiWindows() = default;
 GuiWindows::~GuiWindows() = default;
 
 void GuiWindows::showProgress(action::PDF_Vindorax_Action& action, int fileCount) {
-  m_progress = std::make_unique<ProgressWindow>(action, fileCount);
+  m_progress = std::make_unique<action::ProgressWindow>(action, fileCount);
   m_progress->show();
 }
 
@@ -21,28 +18,6 @@ void GuiWindows::showResult(const QStringList& outputs, const QString& error, st
 }
 
 bool GuiWindows::configure(action::PDF_Vindorax_Action& action, const QString& workflowPath) {
-  ActionView view(action, workflowPath);
-  // scripts/screenshots asks for a picture of every page instead of a dialog to answer.
-  const QString pictures = qEnvironmentVariable("PDF_VINDORAX_SCREENSHOTS");
-  if (!pictures.isEmpty()) {
-    writePagePictures(view, pictures);
-    return false;
-  }
+  action::ActionView view(action, workflowPath);
   return view.exec() == QDialog::Accepted;
-}
-
-void GuiWindows::writePagePictures(ActionView& view, const QString& folder) {
-  const QString suffix = qEnvironmentVariable("PDF_VINDORAX_SCREENSHOT_PALETTE") == QLatin1String("dark")
-                             ? QStringLiteral("-dark.png")
-                             : QStringLiteral(".png");
-  QDir().mkpath(folder);
-  view.show();
-  const QStringList pages{QString(), QStringLiteral("-images"), QStringLiteral("-fonts"),
-                          QStringLiteral("-document"), QStringLiteral("-metadata")};
-  for (int index = 0; index < pages.size(); ++index) {
-    view.selectTabView(index);
-    QCoreApplication::processEvents();
-    view.grab().save(QDir(folder).filePath(QStringLiteral("action-configure") + pages.at(index) + suffix));
-  }
-  view.hide();
 }

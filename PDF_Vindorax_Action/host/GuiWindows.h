@@ -3,12 +3,11 @@
 
 #include <action/ActionWindows.h>
 
-#include <QString>
-
 #include <memory>
 
-class ActionView;
+namespace action {
 class ProgressWindow;
+}
 
 class GuiWindows : public action::ActionWindows {
  public:
@@ -20,7 +19,5 @@ class GuiWindows : public action::ActionWindows {
   bool configure(action::PDF_Vindorax_Action& action, const QString& workflowPath) override;
 
  private:
-  static void writePagePictures(ActionView& view, const QString& folder);
-
-  std::unique_ptr<ProgressWindow> m_progress;
+  std::unique_ptr<action::ProgressWindow> m_progress;
 };

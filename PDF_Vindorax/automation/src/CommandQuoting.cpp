@@ -12,6 +12,14 @@ QString stringValueEscaped(const QString& text) {
   return escaped;
 }
 
+// Words made only of these need no quotes in a shell.
+bool plainWord(const QString& word) {
+  if (word.isEmpty()) return false;
+  for (const QChar c : word)
+    if (!c.isLetterOrNumber() && !QStringLiteral("_-./+=:,@").contains(c)) return false;
+  return true;
+}
+
 }  // namespace
 
 QString desktopExecArgument(const QString& argument) {
@@ -37,7 +45,7 @@ QString shellQuoted(const QString& argument) {
 QString shellCommand(const QStringList& words, const QString& trailer) {
   QStringList quoted;
   for (const QString& word : words) {
-    QString w = shellQuoted(word);
+    QString w = plainWord(word) ? word : shellQuoted(word);
     w.replace(QLatin1Char('%'), QStringLiteral("%%"));
     quoted.append(w);
   }

@@ -1,5 +1,5 @@
 // Progress of a run, fed by the action's progress value.
-#include "ProgressWindow.h"
+#include "actionwindows/ProgressWindow.h"
 
 #include <action/PDF_Vindorax_Action.h>
 
@@ -10,7 +10,9 @@
 
 #include <cmath>
 
-ProgressWindow::ProgressWindow(action::PDF_Vindorax_Action& action, int fileCount, QWidget* parent)
+namespace action {
+
+ProgressWindow::ProgressWindow(PDF_Vindorax_Action& action, int fileCount, QWidget* parent)
     : QWidget(parent), m_label(new QLabel(this)), m_bar(new QProgressBar(this)) {
   setWindowTitle(QStringLiteral("PDF Vindorax"));
   setWindowIcon(QIcon::fromTheme(QStringLiteral("org.vindorax.PDFVindorax"),
@@ -25,7 +27,7 @@ ProgressWindow::ProgressWindow(action::PDF_Vindorax_Action& action, int fileCoun
   layout->addWidget(m_bar);
   setMinimumWidth(360);
   connect(
-      &action, &action::BundleAction::progressValueChanged, this,
+      &action, &BundleAction::progressValueChanged, this,
       [this](double value) {
         m_bar->setValue(static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * 1000)));
       },
@@ -52,3 +54,5 @@ void ProgressWindow::showResult(const QStringList& outputs, const QString& error
   });
   box->open();
 }
+
+}  // namespace action

@@ -12,8 +12,8 @@ class QStackedWidget;
 class QPushButton;
 
 namespace action {
+
 class PDF_Vindorax_Action;
-}
 
 class ActionView : public QDialog {
   Q_OBJECT
@@ -37,3 +37,5 @@ class ActionView : public QDialog {
   QPushButton* m_resetButton;
   QList<std::function<void()>> m_refreshers;
 };
+
+}  // namespace action

@@ -9,8 +9,8 @@ class QLabel;
 class QProgressBar;
 
 namespace action {
+
 class PDF_Vindorax_Action;
-}
 
 class ProgressWindow : public QWidget {
   Q_OBJECT
@@ -24,3 +24,5 @@ class ProgressWindow : public QWidget {
   QLabel* m_label;
   QProgressBar* m_bar;
 };
+
+}  // namespace action

@@ -1,5 +1,5 @@
 // The option pages, built from short tables of parameter keys and their labels.
-#include "ActionView.h"
+#include "actionwindows/ActionView.h"
 
 #include <action/PDF_Vindorax_Action.h>
 #include <action/StringToNumberValueTransformer.h>
@@ -22,6 +22,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+namespace action {
 
 namespace {
 
@@ -111,7 +113,7 @@ void fillFilePage(PageBuilder& page) {
   auto* inFolder = new QRadioButton(QObject::tr("Save into this folder:"), parent);
   atInput->setObjectName(QStringLiteral("saveOutputAtInputLocation"));
   auto* folder = new QLineEdit(parent);
-  folder->setObjectName(QLatin1String(action::ActionKey::outputPath));
+  folder->setObjectName(QLatin1String(ActionKey::outputPath));
   folder->setPlaceholderText(QObject::tr("No folder chosen"));
   auto* choose = new QPushButton(QObject::tr("&Choose…"), parent);
   auto* folderRow = new QHBoxLayout;
@@ -123,42 +125,42 @@ void fillFilePage(PageBuilder& page) {
 
   QVariantMap* edited = &page.edited();  // the view's, which outlives the builder
   const auto setLocation = [edited, folder, choose](bool atInputLocation) {
-    edited->insert(QLatin1String(action::ActionKey::saveOutputAtInputLocation), atInputLocation);
+    edited->insert(QLatin1String(ActionKey::saveOutputAtInputLocation), atInputLocation);
     folder->setEnabled(!atInputLocation);
     choose->setEnabled(!atInputLocation);
   };
   QObject::connect(atInput, &QRadioButton::toggled, parent, setLocation);
   QObject::connect(folder, &QLineEdit::textEdited, parent, [edited](const QString& text) {
-    edited->insert(QLatin1String(action::ActionKey::outputPath), text);
+    edited->insert(QLatin1String(ActionKey::outputPath), text);
   });
   QObject::connect(choose, &QPushButton::clicked, parent, [edited, folder, parent] {
     const QString chosen =
         QFileDialog::getExistingDirectory(parent, QObject::tr("Choose the Output Folder"), folder->text());
     if (chosen.isEmpty()) return;
     folder->setText(chosen);
-    edited->insert(QLatin1String(action::ActionKey::outputPath), chosen);
+    edited->insert(QLatin1String(ActionKey::outputPath), chosen);
   });
   page.refreshWith([edited, atInput, inFolder, folder, setLocation] {
-    const bool here = edited->value(QLatin1String(action::ActionKey::saveOutputAtInputLocation)).toBool();
+    const bool here = edited->value(QLatin1String(ActionKey::saveOutputAtInputLocation)).toBool();
     const QSignalBlocker blockA(atInput);
     const QSignalBlocker blockF(folder);
     (here ? atInput : inFolder)->setChecked(true);
-    folder->setText(edited->value(QLatin1String(action::ActionKey::outputPath)).toString());
+    folder->setText(edited->value(QLatin1String(ActionKey::outputPath)).toString());
     folder->setEnabled(!here);
     setLocation(here);
   });
 
-  page.switches({{action::ActionKey::replaceExistingFiles,
-                  "Replace existing files (a replaced file goes to the Trash)"}});
+  page.switches(
+      {{ActionKey::replaceExistingFiles, "Replace existing files (a replaced file goes to the Trash)"}});
   auto* postfix = new QLineEdit(parent);
-  postfix->setObjectName(QLatin1String(action::ActionKey::postfix));
+  postfix->setObjectName(QLatin1String(ActionKey::postfix));
   postfix->setToolTip(QObject::tr("Written to the log at the start of every run"));
   QObject::connect(postfix, &QLineEdit::textEdited, parent, [edited](const QString& text) {
-    edited->insert(QLatin1String(action::ActionKey::postfix), text);
+    edited->insert(QLatin1String(ActionKey::postfix), text);
   });
   page.refreshWith([edited, postfix] {
     const QSignalBlocker block(postfix);
-    postfix->setText(edited->value(QLatin1String(action::ActionKey::postfix)).toString());
+    postfix->setText(edited->value(QLatin1String(ActionKey::postfix)).toString());
   });
   page.layout()->addRow(QObject::tr("&Postfix:"), postfix);
 }
@@ -186,13 +188,13 @@ void fillImagesPage(PageBuilder& page) {
   resolution->setValidator(new QIntValidator(1, 100000, resolution));
   QObject::connect(resolution, &QLineEdit::textEdited, parent, [edited](const QString& text) {
     edited->insert(QStringLiteral("imageResolution"),
-                   action::StringToNumberValueTransformer::reverseTransformedValue(text));
+                   StringToNumberValueTransformer::reverseTransformedValue(text));
   });
   page.refreshWith([edited, resolution] {
     const QSignalBlocker block(resolution);
-    resolution->setText(action::StringToNumberValueTransformer::transformedValue(
-                            valueOf(*edited, QStringLiteral("imageResolution")))
-                            .toString());
+    resolution->setText(
+        StringToNumberValueTransformer::transformedValue(valueOf(*edited, QStringLiteral("imageResolution")))
+            .toString());
   });
   auto* dpi = new QHBoxLayout;
   dpi->addWidget(resolution);
@@ -220,7 +222,7 @@ void fillImagesPage(PageBuilder& page) {
 
 }  // namespace
 
-ActionView::ActionView(action::PDF_Vindorax_Action& action, const QString& workflowPath, QWidget* parent)
+ActionView::ActionView(PDF_Vindorax_Action& action, const QString& workflowPath, QWidget* parent)
     : QDialog(parent),
       m_action(action),
       m_edited(action.parameters()),
@@ -293,7 +295,7 @@ ActionView::ActionView(action::PDF_Vindorax_Action& action, const QString& workf
     m_action.setParameters(m_edited);
     m_action.resetToDefaultParameters();
   });
-  connect(&m_action, &action::BundleAction::parametersReset, this, [this] {
+  connect(&m_action, &BundleAction::parametersReset, this, [this] {
     m_edited = m_action.parameters();
     showParameters();
   });
@@ -338,3 +340,5 @@ void ActionView::accept() {
   m_action.parametersUpdated();
   QDialog::accept();
 }
+
+}  // namespace action
