@@ -135,7 +135,14 @@ TEST_F(ActionCommandTest, RealHostWatchesAFolderAndCompressesACopiedPdfExactlyOn
   host.setProcessEnvironment(hostEnvironment(m_dir.path()));
   host.start(QStringLiteral(ACTION_HOST_EXECUTABLE), {QStringLiteral("--watch"), folder});
   ASSERT_TRUE(host.waitForStarted());
-  QTest::qWait(300);
+  // Files there before the watch began are not arrivals: wait until it has begun.
+  QString err;
+  ASSERT_TRUE(testsupport::processEventsUntil(
+      [&] {
+        err += QString::fromUtf8(host.readAllStandardError());
+        return err.contains(QLatin1String("Watching "));
+      },
+      std::chrono::seconds(60)));
   // Written elsewhere, then moved in: the file appears whole.
   const QString staged = path("staged.pdf");
   ASSERT_TRUE(enginetest::writeFixturePdf(staged, {{{612, 792}, 0, "1 0 0"}, {{612, 792}, 0, "0 1 0"}}));
@@ -151,7 +158,7 @@ TEST_F(ActionCommandTest, RealHostWatchesAFolderAndCompressesACopiedPdfExactlyOn
   out += QString::fromUtf8(host.readAllStandardOutput());
   ::kill(static_cast<pid_t>(host.processId()), SIGTERM);
   ASSERT_TRUE(host.waitForFinished(30000));
-  const QString err = QString::fromUtf8(host.readAllStandardError());
+  err += QString::fromUtf8(host.readAllStandardError());
   ASSERT_TRUE(written) << qPrintable(err);
   EXPECT_EQ(host.exitCode(), 0) << qPrintable(err);
   EXPECT_EQ(QDir(folder).entryList(QDir::Files),
