@@ -27,6 +27,18 @@ constexpr int kMaxQuality = 95;
 constexpr int kFullChromaFrom = 90;
 // Smaller images are too few pixels at the check's size to judge.
 constexpr int kMinCheckSide = 8;
+// The coders for 1-bit images, each behind its bit of the bitonal mask; the smallest result wins.
+struct BitonalCoder {
+  CompressionCode code;
+  OutputFilter filter;
+  const char* reason;
+  std::optional<std::string> (*compress)(ByteView packed, int width, int height);
+};
+constexpr BitonalCoder kBitonalCoders[] = {
+    {kCcittG4, OutputFilter::CcittG4, "ccitt g4", ccittG4Compress},
+    {kJbig2, OutputFilter::Jbig2, "jbig2 generic", jbig2Compress},
+};
+
 // Flate forms are compared at a fast level; the full effort goes only to the winner, and not at all
 // when even the fast result is this far above the stream it has to beat.
 constexpr int kTrialFlateLevel = 1;
@@ -136,13 +148,14 @@ void addBitonalCandidates(std::vector<ImageRewrite>& out, const Working& w, cons
     for (auto& v : bits.samples) v = v >= 128 ? 1 : 0;
   bits.model = PixelModel::Indexed;  // pack the values as they are
   const std::string packed = packSamples(bits, 1);
-  if (allows(s.bitonalMask, kCcittG4)) {
-    if (auto g4 = ccittG4Compress(bytesOf(packed), w.image.width, w.image.height)) {
+  for (const BitonalCoder& coder : kBitonalCoders) {
+    if (!allows(s.bitonalMask, coder.code)) continue;
+    if (auto data = coder.compress(bytesOf(packed), w.image.width, w.image.height)) {
       ImageRewrite r = describeResult(w);
       r.bitsPerComponent = 1;
-      r.filter = OutputFilter::CcittG4;
-      r.data = std::move(*g4);
-      r.reason = "ccitt g4";
+      r.filter = coder.filter;
+      r.data = std::move(*data);
+      r.reason = coder.reason;
       out.push_back(std::move(r));
     }
   }
@@ -213,21 +226,26 @@ std::optional<ImageRewrite> jpegCandidate(const ImageJob& job, Working& w, const
   }
 }
 
-ImageRewrite packedBitonalToG4(const ImageJob& job) {
+ImageRewrite packedBitonalRewrite(const ImageJob& job) {
   const ImageDescription& d = job.desc;
-  if (!allows(job.settings.bitonalMask, kCcittG4)) return kept("no allowed encoder");
   const size_t rowBytes = packedRowBytes(d.width, 1, 1);
   if (job.samples.size() < rowBytes * d.height) return kept("image data cannot be decoded");
-  auto g4 = ccittG4Compress(ByteView(job.samples.data(), job.samples.size()), d.width, d.height);
-  if (!g4 || g4->size() >= job.storedSize) return kept("new stream not smaller");
-  ImageRewrite r;
-  r.rewrite = true;
-  r.reason = "ccitt g4";
-  r.data = std::move(*g4);
-  r.filter = OutputFilter::CcittG4;
-  r.width = d.width;
-  r.height = d.height;
-  r.bitsPerComponent = 1;
+  ImageRewrite r = kept("no allowed encoder");
+  for (const BitonalCoder& coder : kBitonalCoders) {
+    if (!allows(job.settings.bitonalMask, coder.code)) continue;
+    auto data = coder.compress(ByteView(job.samples.data(), job.samples.size()), d.width, d.height);
+    if (!data || data->size() >= std::min(job.storedSize, r.rewrite ? r.data.size() : SIZE_MAX)) {
+      if (!r.rewrite) r.reason = "new stream not smaller";
+      continue;
+    }
+    r.rewrite = true;
+    r.reason = coder.reason;
+    r.data = std::move(*data);
+    r.filter = coder.filter;
+    r.width = d.width;
+    r.height = d.height;
+    r.bitsPerComponent = 1;
+  }
   return r;
 }
 

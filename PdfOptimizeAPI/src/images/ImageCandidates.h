@@ -38,7 +38,7 @@ void qualityCheckSize(const ImageJob& job, int sourceWidth, int sourceHeight, in
 QualityCheck qualityCheckFor(const ImageJob& job, int sourceWidth, int sourceHeight,
                              const PixelImage& source);
 
-// CCITT G4 and 1-bit Flate, as the masks allow.
+// CCITT G4, JBIG2 and 1-bit Flate, as the masks allow.
 void addBitonalCandidates(std::vector<ImageRewrite>& out, const Working& w, const RecompressSettings& s,
                           size_t toBeat);
 
@@ -57,8 +57,8 @@ void addLosslessCandidates(std::vector<ImageRewrite>& out, const Working& w, con
 std::optional<ImageRewrite> jpegCandidate(const ImageJob& job, Working& w, const QualityCheck& check,
                                           int quality, size_t toBeat);
 
-// A bitonal image that keeps its size goes to G4 straight from its packed rows: unpacking to a
-// byte per pixel would take eight times the memory for nothing.
-ImageRewrite packedBitonalToG4(const ImageJob& job);
+// A bitonal image that keeps its size goes to G4 or JBIG2 (the smaller) straight from its packed
+// rows: unpacking to a byte per pixel would take eight times the memory for nothing.
+ImageRewrite packedBitonalRewrite(const ImageJob& job);
 
 }  // namespace pdfopt::recompress

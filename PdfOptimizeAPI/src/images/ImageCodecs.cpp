@@ -5,6 +5,7 @@
 #include "codecs/CcittFax.h"
 #include "codecs/Flate.h"
 #include "codecs/Jbig2.h"
+#include "codecs/Jbig2Encoder.h"
 #include "codecs/Jpeg2000.h"
 #include "codecs/JpegDecoder.h"
 #include "codecs/JpegEncoder.h"
@@ -86,6 +87,18 @@ std::optional<std::string> ccittG4Compress(ByteView packed, int width, int heigh
   auto result = encodeCcittG4(image);
   if (!result.ok()) return std::nullopt;
   return text(result.value.data);
+}
+
+std::optional<std::string> jbig2Compress(ByteView packed, int width, int height) {
+  BitImage image;
+  image.width = width;
+  image.height = height;
+  if (packed.size() < image.rowBytes() * static_cast<size_t>(std::max(0, height))) return std::nullopt;
+  image.bits.assign(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(image.rowBytes() * height));
+  if (!image.valid()) return std::nullopt;
+  auto result = encodeJbig2Generic(image);
+  if (!result.ok()) return std::nullopt;
+  return text(result.value);
 }
 
 std::optional<PixelImage> decodeJpxImage(const std::string& data) {

@@ -43,6 +43,10 @@ std::optional<std::string> pngFilterRows(ByteView packed, int columns, int color
 // false gives the same bits back.
 std::optional<std::string> ccittG4Compress(ByteView packed, int width, int height);
 
+// A lossless JBIG2 generic region for packed 1-bit rows, as an embedded stream without globals;
+// JBIG2Decode gives the same bits back.
+std::optional<std::string> jbig2Compress(ByteView packed, int width, int height);
+
 // Decoders for stored formats that are only opened to downsample or convert. Results hold the
 // samples the PDF filter would produce (JBIG2 and CCITT: Gray, 0 or 255).
 std::optional<PixelImage> decodeJpxImage(const std::string& data);

@@ -409,6 +409,9 @@ void applyRewrite(QPDF& pdf, const PlannedImage& p, const ImageRewrite& r) {
       parms.replaceKey("/Columns", QPDFObjectHandle::newInteger(r.width));
       parms.replaceKey("/Rows", QPDFObjectHandle::newInteger(r.height));
       break;
+    case OutputFilter::Jbig2:
+      filter = QPDFObjectHandle::newName("/JBIG2Decode");
+      break;
     case OutputFilter::None:
     case OutputFilter::Stored:
       break;

@@ -116,7 +116,7 @@ std::optional<ImageRewrite> keepOrOpen(const ImageJob& job, OpenPlan& plan) {
   }
   if (d.encoding == StoredEncoding::Samples && job.haveSamples && !job.prepared && d.isBitonal() &&
       !d.isIndexed() && !plan.downsample && !plan.convert && !plan.crop)
-    return packedBitonalToG4(job);
+    return packedBitonalRewrite(job);
   return std::nullopt;
 }
 

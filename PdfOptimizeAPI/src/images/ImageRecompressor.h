@@ -54,7 +54,7 @@ struct ImageJob {
 };
 
 // Stored: the stream keeps its filters, parameters and dictionary; only the data changes.
-enum class OutputFilter { None, Flate, Jpeg, CcittG4, Stored };
+enum class OutputFilter { None, Flate, Jpeg, CcittG4, Jbig2, Stored };
 
 enum class OutputSpace {
   Unchanged,  // the dictionary's /ColorSpace stays (absent for image masks)

@@ -1,7 +1,9 @@
-// Tests of JBIG2 decoding on embedded streams built at test time: a page holding an immediate
-// lossless generic region coded with MMR, whose data our Group 4 encoder makes.
+// Tests of JBIG2 decoding on embedded streams built at test time (a page holding an immediate
+// lossless generic region coded with MMR, whose data our Group 4 encoder makes), and of our
+// arithmetic-coded encoder, checked by decoding its streams with jbig2dec.
 #include "codecs/CcittFax.h"
 #include "codecs/Jbig2.h"
+#include "codecs/Jbig2Encoder.h"
 
 #include "CodecTestImages.h"
 
@@ -112,6 +114,65 @@ TEST(Jbig2, MalformedInputFailsWithoutCrashing) {
   huge[15] = 0x01;
   huge[16] = huge[17] = huge[18] = 0;
   EXPECT_FALSE(decodeJbig2(huge).ok());
+}
+
+BitImage filledBits(int width, int height, uint8_t value) {
+  BitImage image;
+  image.width = width;
+  image.height = height;
+  image.bits.assign(image.rowBytes() * static_cast<size_t>(height), value);
+  return image;
+}
+
+// Random pixels: the arithmetic coder's worst case, with a carry into its output every few bytes.
+BitImage noise(int width, int height, uint32_t seed) {
+  BitImage image = filledBits(width, height, 0);
+  image.bits = test::randomBytes(image.bits.size(), seed);
+  return image;
+}
+
+TEST(Jbig2, GenericEncoderRoundTripsThroughJbig2dec) {
+  BitImage rowsRepeat = test::scanImage(500, 90);  // runs of equal rows take the typical-row path
+  for (int y = 1; y < rowsRepeat.height; y += 3)
+    std::copy_n(rowsRepeat.bits.begin() + static_cast<long>((y - 1) * rowsRepeat.rowBytes()),
+                rowsRepeat.rowBytes(),
+                rowsRepeat.bits.begin() + static_cast<long>(y * rowsRepeat.rowBytes()));
+  // The bits after the last column are set: black in the PDF's polarity, they must not leak in.
+  BitImage padded = filledBits(13, 9, 0x00);
+  const BitImage images[] = {test::scanImage(1728, 120),
+                             test::scanImage(13, 40),
+                             rowsRepeat,
+                             padded,
+                             filledBits(1, 1, 0x00),
+                             filledBits(1, 7, 0xFF),
+                             filledBits(3, 2, 0x55),
+                             filledBits(9, 5, 0xFF),
+                             filledBits(64, 64, 0x00),
+                             noise(301, 77, 3),
+                             noise(8, 300, 4),
+                             noise(2, 2, 5)};
+  for (const auto& image : images) {
+    SCOPED_TRACE(::testing::Message() << image.width << "x" << image.height);
+    auto encoded = encodeJbig2Generic(image);
+    ASSERT_TRUE(encoded.ok()) << encoded.error;
+    auto decoded = decodeJbig2(encoded.value);
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    ASSERT_EQ(decoded.value.width, image.width);
+    ASSERT_EQ(decoded.value.height, image.height);
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x)
+        ASSERT_EQ(decoded.value.bit(x, y), image.bit(x, y)) << x << "," << y;
+  }
+  EXPECT_FALSE(encodeJbig2Generic(BitImage{}).ok());
+}
+
+TEST(Jbig2, GenericEncoderBeatsGroupFourOnText) {
+  const BitImage page = test::scanImage(2480, 600);
+  const size_t jbig2 = encodeJbig2Generic(page).value.size();
+  const size_t g4 = encodeCcittG4(page).value.data.size();
+  EXPECT_LT(jbig2, g4);
+  // A blank page is a header and a few bytes.
+  EXPECT_LT(encodeJbig2Generic(filledBits(2480, 3508, 0xFF)).value.size(), 100u);
 }
 
 }  // namespace

@@ -188,27 +188,31 @@ TEST_F(ImagePipelineTest, ScreenshotBecomesIndexedFlateAndRendersIdentically) {
   EXPECT_EQ(filterOf(image), "/FlateDecode");
 }
 
-TEST_F(ImagePipelineTest, BitonalScanBecomesG4) {
-  std::string bits = packedBits(testpdf::scan(1700, 1100));
+TEST_F(ImagePipelineTest, BitonalScanBecomesJbig2) {
+  // The rendered page stays the same to the pixel (poppler decodes our JBIG2), and so do the bits.
+  const PixelImage scan = testpdf::scan(1700, 1100);
   QPDFObjectHandle image =
       testsupport::addImage(pdf, 1700, 1100, "<< /ColorSpace /DeviceGray /BitsPerComponent 1 >>",
-                            testpdf::flate(bits), "/FlateDecode");
+                            testpdf::flate(packedBits(scan)), "/FlateDecode");
   testsupport::drawImage(pdf, image, 0, 0, 612, 396);  // 200 ppi: under the bitonal threshold
   testpdf::addUse(uses, image, 612, 396);
-  optimize(Options{}, 0.99);
-  EXPECT_EQ(filterOf(image), "/CCITTFaxDecode");
+  optimize(Options{}, 0.99999);
+  EXPECT_EQ(filterOf(image), "/JBIG2Decode");
   EXPECT_EQ(intKey(image, "/Width"), 1700);
-  EXPECT_EQ(image.getDict().getKey("/DecodeParms").getKey("/K").getIntValue(), -1);
+  EXPECT_FALSE(image.getDict().hasKey("/DecodeParms"));
+  auto back = decodeJbig2Image(rawData(image), "");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->samples, scan.samples);
 }
 
-TEST_F(ImagePipelineTest, ImageMaskKeepsItsDecodeThroughG4) {
+TEST_F(ImagePipelineTest, ImageMaskKeepsItsDecodeThroughJbig2) {
   std::string bits = packedBits(testpdf::scan(800, 400));
   QPDFObjectHandle image = testsupport::addImage(pdf, 800, 400, "<< /ImageMask true /Decode [1 0] >>",
                                                  testpdf::flate(bits), "/FlateDecode");
   testsupport::drawImage(pdf, image, 0, 0, 576, 288);
   testpdf::addUse(uses, image, 576, 288);
   optimize(Options{}, 0.99);
-  EXPECT_EQ(filterOf(image), "/CCITTFaxDecode");
+  EXPECT_EQ(filterOf(image), "/JBIG2Decode");
   EXPECT_TRUE(image.getDict().hasKey("/Decode"));
   EXPECT_TRUE(image.getDict().getKey("/ImageMask").getBoolValue());
 }
@@ -527,7 +531,7 @@ TEST(ImagePipeline, CorpusImagesThatNeedTheirDecoders) {
     float resolution;
     const char* expectedFilter;
   } cases[] = {{"fc-balloon-jp2k.pdf", "", 36, "/DCTDecode"},
-               {"ocrmypdf-linn.pdf", "", 50, "/CCITTFaxDecode"},
+               {"ocrmypdf-linn.pdf", "", 50, "/JBIG2Decode"},
                {"pdfjs-issue3371.pdf", "ELXRTQWS", 20, ""}};
   for (const Case& c : cases)
     if (testsupport::corpusFile(c.file).empty()) GTEST_SKIP() << testsupport::corpusMissing(c.file);

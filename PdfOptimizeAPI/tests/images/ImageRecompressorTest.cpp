@@ -164,13 +164,31 @@ TEST(ImageRecompressor, LineArtWithManyColoursIsNeverJpeg) {
   }
 }
 
-TEST(ImageRecompressor, BlackAndWhiteGrayBecomesG4) {
-  PixelImage page = testpdf::scan(800, 600);
-  ImageRewrite r = recompressImage(samplesJob(page));
-  ASSERT_TRUE(r.rewrite) << r.reason;
-  EXPECT_EQ(r.filter, OutputFilter::CcittG4);
-  EXPECT_EQ(r.bitsPerComponent, 1);
-  EXPECT_EQ(r.decode, DecodeArray::Remove);
+TEST(ImageRecompressor, BlackAndWhiteGrayBecomesJbig2OrG4) {
+  // JBIG2 wins on text wherever the mask allows it; either stream decodes to the same pixels.
+  const PixelImage page = testpdf::scan(800, 600);
+  struct Case {
+    int32_t mask;
+    OutputFilter expected;
+  } cases[] = {{kDefaultBitonalCompressions, OutputFilter::Jbig2},
+               {maskOf({kKeepExisting, kCcittG4}), OutputFilter::CcittG4}};
+  for (const Case& c : cases) {
+    ImageJob job = samplesJob(page);
+    job.settings.bitonalMask = c.mask;
+    ImageRewrite r = recompressImage(job);
+    ASSERT_TRUE(r.rewrite) << r.reason;
+    EXPECT_EQ(r.filter, c.expected);
+    EXPECT_EQ(r.bitsPerComponent, 1);
+    EXPECT_EQ(r.decode, DecodeArray::Remove);
+    CcittParams params;
+    params.k = -1;
+    params.columns = 800;
+    params.rows = 600;
+    auto back = r.filter == OutputFilter::Jbig2 ? decodeJbig2Image(r.data, "")
+                                                : decodeCcittImage(r.data, params, 800, 600);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->samples, page.samples);
+  }
 }
 
 TEST(ImageRecompressor, StoredJpegIsReencodedOnlyWhenWorthIt) {
