@@ -62,6 +62,14 @@ QPalette makeDarkPalette() {
   p.setColor(QPalette::Highlight, QColor(0x3d, 0x7e, 0xd6));
   p.setColor(QPalette::HighlightedText, Qt::white);
   p.setColor(QPalette::Link, QColor(0x6c, 0xa8, 0xf0));
+  // The bevel roles draw separators and frames; left at their light defaults they glare.
+  p.setColor(QPalette::Light, QColor(0x4a, 0x4d, 0x53));
+  p.setColor(QPalette::Midlight, QColor(0x42, 0x44, 0x4a));
+  p.setColor(QPalette::Mid, QColor(0x2f, 0x31, 0x35));
+  p.setColor(QPalette::Dark, QColor(0x1a, 0x1b, 0x1e));
+  p.setColor(QPalette::Shadow, QColor(0x0e, 0x0e, 0x10));
+  p.setColor(QPalette::Disabled, QPalette::Base, window);
+  p.setColor(QPalette::Disabled, QPalette::Button, window);
   for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
     p.setColor(QPalette::Disabled, role, disabled);
   // Disabled text is etched in the light colour: on a dark window that would show it twice.
