@@ -219,22 +219,33 @@ double channelSsim(const PixelImage& a, const PixelImage& b) {
     uint32_t a = 0, b = 0, aa = 0, bb = 0, ab = 0;
   };
   std::vector<Sums> above(rowCells), current(rowCells);
+  // A one-component image is compared with every component of the other.
+  const size_t stepA = static_cast<size_t>(a.components), stepB = static_cast<size_t>(b.components);
+  const size_t channelA = a.components == 1 ? 0 : 1, channelB = b.components == 1 ? 0 : 1;
   auto cellRow = [&](int cy, std::vector<Sums>& cells) {
     std::fill(cells.begin(), cells.end(), Sums{});
     for (int y = cy * 4; y < cy * 4 + 4; ++y) {
       const uint8_t* ra = a.samples.data() + a.rowBytes() * y;
       const uint8_t* rb = b.samples.data() + b.rowBytes() * y;
-      for (int x = 0; x < cellsX * 4; ++x) {
-        Sums* cell = cells.data() + static_cast<size_t>(x / 4) * comps;
-        for (int c = 0; c < comps; ++c) {
-          const uint32_t va = ra[static_cast<size_t>(x) * a.components + (a.components == 1 ? 0 : c)];
-          const uint32_t vb = rb[static_cast<size_t>(x) * b.components + (b.components == 1 ? 0 : c)];
-          Sums& s = cell[c];
-          s.a += va;
-          s.b += vb;
-          s.aa += va * va;
-          s.bb += vb * vb;
-          s.ab += va * vb;
+      for (int c = 0; c < comps; ++c) {
+        const uint8_t* pa = ra + channelA * static_cast<size_t>(c);
+        const uint8_t* pb = rb + channelB * static_cast<size_t>(c);
+        Sums* cell = cells.data() + c;
+        for (int cx = 0; cx < cellsX; ++cx, cell += comps) {
+          uint32_t sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+          for (int i = 0; i < 4; ++i, pa += stepA, pb += stepB) {
+            const uint32_t va = *pa, vb = *pb;
+            sa += va;
+            sb += vb;
+            saa += va * va;
+            sbb += vb * vb;
+            sab += va * vb;
+          }
+          cell->a += sa;
+          cell->b += sb;
+          cell->aa += saa;
+          cell->bb += sbb;
+          cell->ab += sab;
         }
       }
     }

@@ -106,8 +106,8 @@ std::optional<PixelImage> decodedColors(const EncodedJpeg& jpeg) {
 }  // namespace
 
 double QualityCheck::similarity(const PixelImage& candidate) const {
-  if (candidate.width == width && candidate.height == height) return channelSsim(candidate, reference);
-  return channelSsim(resampleArea(candidate, width, height), reference);
+  if (candidate.width == width && candidate.height == height) return channelSsim(candidate, image());
+  return channelSsim(resampleArea(candidate, width, height), image());
 }
 
 double minSimilarityFor(int quality) {
@@ -128,16 +128,19 @@ void qualityCheckSize(const ImageJob& job, int sourceWidth, int sourceHeight, in
   if (width < kMinCheckSide || height < kMinCheckSide) width = height = 0;
 }
 
-QualityCheck qualityCheckFor(const ImageJob& job, int sourceWidth, int sourceHeight,
-                             const PixelImage& source) {
+QualityCheck qualityCheckFor(const ImageJob& job, int sourceWidth, int sourceHeight, const PixelImage& source,
+                             bool sourceStays) {
   QualityCheck check;
   qualityCheckSize(job, sourceWidth, sourceHeight, check.width, check.height);
   if (check.width == 0 || !source.valid() || check.width > source.width || check.height > source.height)
     return check;
   check.minSimilarity = minSimilarityFor(job.settings.quality);
-  check.reference = source.width == check.width && source.height == check.height
-                        ? source
-                        : resampleArea(source, check.width, check.height);
+  if (source.width != check.width || source.height != check.height)
+    check.reference = resampleArea(source, check.width, check.height);
+  else if (sourceStays)
+    check.shared = &source;
+  else
+    check.reference = source;
   return check;
 }
 

@@ -20,8 +20,12 @@ struct QualityCheck {
   int width = 0, height = 0;
   double minSimilarity = 1;
   PixelImage reference;
+  // The working pixels themselves when they are already at the check's size and stay so: no copy
+  // of a large image is held for the check.
+  const PixelImage* shared = nullptr;
 
-  bool active() const { return reference.valid(); }
+  const PixelImage& image() const { return shared ? *shared : reference; }
+  bool active() const { return image().valid(); }
   double similarity(const PixelImage& candidate) const;
 };
 
@@ -34,9 +38,10 @@ double minSimilarityFor(int quality);
 void qualityCheckSize(const ImageJob& job, int sourceWidth, int sourceHeight, int& width, int& height);
 
 // The check against `source`, the pixels as the page shows them before they are downsampled (at most
-// a DCT-scaled decode larger than the target); inactive when the image is too small to judge.
-QualityCheck qualityCheckFor(const ImageJob& job, int sourceWidth, int sourceHeight,
-                             const PixelImage& source);
+// a DCT-scaled decode larger than the target); inactive when the image is too small to judge. With
+// `sourceStays`, `source` outlives the check with the same pixels and is used without a copy.
+QualityCheck qualityCheckFor(const ImageJob& job, int sourceWidth, int sourceHeight, const PixelImage& source,
+                             bool sourceStays = false);
 
 // CCITT G4, JBIG2 and 1-bit Flate, as the masks allow.
 void addBitonalCandidates(std::vector<ImageRewrite>& out, const Working& w, const RecompressSettings& s,

@@ -169,10 +169,13 @@ void shrinkAndReduce(const ImageJob& job, const OpenPlan& plan, Working& w, Qual
     if (prepareCheck && !referenceAfter)
       check = qualityCheckFor(job, plan.sourceWidth, plan.sourceHeight, w.image);
     if (width != w.image.width || height != w.image.height) resample(w, d, width, height);
+    // From here on the working pixels keep their values (colour reduction changes how they are
+    // stored; a lossy near-gray source moves by at most its tolerance), so the check reads them
+    // where they are.
     if (prepareCheck && referenceAfter)
-      check = qualityCheckFor(job, plan.sourceWidth, plan.sourceHeight, w.image);
+      check = qualityCheckFor(job, plan.sourceWidth, plan.sourceHeight, w.image, true);
   } else if (prepareCheck) {
-    check = qualityCheckFor(job, plan.sourceWidth, plan.sourceHeight, w.image);
+    check = qualityCheckFor(job, plan.sourceWidth, plan.sourceHeight, w.image, true);
   }
   if (!d.isSoftMaskImage) compactPalette(w, d);
   if (job.settings.reduceColorComplexity && plan.colorChangeAllowed) reduceColors(w, d);
