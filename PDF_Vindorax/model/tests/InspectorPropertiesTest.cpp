@@ -135,6 +135,62 @@ TEST(Inspector, oneProtectedFile) {
   EXPECT_FALSE(h.properties.exportImagesButtonIsEnabled());
 }
 
+TEST(Inspector, aSupersededRefreshNeverOverwritesTheLatestOne) {
+  InspectorHarness h;
+  PdfOptimizeRecordingSetImageList(kCannedList);
+  OriginalPDFFile* slow = h.add(QStringLiteral("slow.pdf"), {.pages = 4, .info = {{"Title", "Slow"}}});
+  OriginalPDFFile* cached = h.add(QStringLiteral("cached.pdf"));
+  OriginalPDFFile* other = h.add(QStringLiteral("other.pdf"));
+  InspectorHarness::seed(cached, 7, 1, "h\n");
+  InspectorHarness::seed(other, 2, 0, "h\n");
+
+  // One file read in the background, then another answered from its cache: the late answers of
+  // the first neither show its figures nor keep the reading line.
+  h.selection = {slow};
+  h.properties.fetchProperties();
+  EXPECT_EQ(h.properties.numberOfPropertyFetshes(), 2);
+  h.selection = {cached};
+  h.properties.fetchProperties();
+  EXPECT_EQ(h.properties.numberOfPropertyFetshes(), 0);
+  ASSERT_TRUE(h.harness.settleAll());
+  EXPECT_EQ(h.properties.pageCountTextField(), QStringLiteral("7"));
+  EXPECT_EQ(h.properties.titleTextField(), QStringLiteral("-"));
+  EXPECT_EQ(h.properties.imageCountTextField(), QStringLiteral("0"));
+  EXPECT_EQ(h.properties.numberOfPropertyFetshes(), 0);
+  EXPECT_TRUE(slow->hasCachedDocumentInfo());  // what was read is still kept on the file
+
+  // Several files whose counts are still being read, then two others: the totals are theirs.
+  OriginalPDFFile* unread = h.add(QStringLiteral("unread.pdf"), {.pages = 5});
+  h.selection = {unread, slow};
+  h.properties.fetchProperties();
+  EXPECT_EQ(h.properties.numberOfPropertyFetshes(), 1);
+  h.selection = {cached, other};
+  h.properties.fetchProperties();
+  ASSERT_TRUE(h.harness.settleAll());
+  EXPECT_EQ(h.properties.pageCountTextField(), QStringLiteral("9"));
+  EXPECT_EQ(h.properties.imageCountTextField(), QStringLiteral("0"));
+  EXPECT_EQ(h.properties.numberOfPropertyFetshes(), 0);
+}
+
+TEST(Inspector, theToolsAreOfferedForASelectionWithoutProtectedFiles) {
+  InspectorHarness h;
+  OriginalPDFFile* a = h.add(QStringLiteral("a.pdf"));
+  OriginalPDFFile* b = h.add(QStringLiteral("b.pdf"));
+  OriginalPDFFile* locked = h.add(QStringLiteral("l.pdf"), {.protection = doctest::Protection::ownerRestrictsPrinting});
+  const struct {
+    QList<OriginalPDFFile*> selection;
+    bool enabled;
+  } cases[] = {
+      {{a}, true}, {{a, b}, true}, {{a, locked}, false}, {{}, false}, {{locked}, false}, {{b, a}, true},
+  };
+  for (const auto& c : cases) {
+    h.selection = c.selection;
+    h.properties.fetchProperties();
+    EXPECT_EQ(h.properties.exportImagesButtonIsEnabled(), c.enabled) << c.selection.size();
+    ASSERT_TRUE(h.settled());
+  }
+}
+
 TEST(Inspector, everyRequestIsAnsweredAlsoForFilesThatCannotBeRead) {
   InspectorHarness h;
   // No image list is written for any file.

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -118,6 +119,12 @@ void InspectorProperties::lowerNumberOfPropertyFetshes() {
   Q_EMIT numberOfPropertyFetshesChanged();
 }
 
+void InspectorProperties::clearNumberOfPropertyFetshes() {
+  if (m_numberOfPropertyFetshes == 0) return;
+  m_numberOfPropertyFetshes = 0;
+  Q_EMIT numberOfPropertyFetshesChanged();
+}
+
 void InspectorProperties::setNumberOfSelceedFiles(qint64 count) {
   if (m_numberOfSelceedFiles == count) return;
   m_numberOfSelceedFiles = count;
@@ -131,6 +138,9 @@ QList<OriginalPDFFile*> InspectorProperties::selection() const {
 }
 
 void InspectorProperties::fetchProperties() {
+  // The answers still due to earlier refreshes no longer count: they are dropped on arrival.
+  ++m_refresh;
+  clearNumberOfPropertyFetshes();
   raiseNumberOfPropertyFetshes();
   const NumberFormatter formatter = makeNumberFormatter();
   const QLocale locale;
@@ -150,6 +160,12 @@ void InspectorProperties::fetchProperties() {
 
   const QList<OriginalPDFFile*> files = selection();
   setNumberOfSelceedFiles(files.size());
+  // The tools work on every selected file: they are offered when there is one and none of them is
+  // protected (a protected file is not read, so it has nothing to extract).
+  const bool anyProtected = std::any_of(files.begin(), files.end(), [](const OriginalPDFFile* file) {
+    return file->isOwnerPasswordProtected() || file->isUserPasswordProtected();
+  });
+  if (files.size() != 1) setExportImagesButtonIsEnabled(!files.isEmpty() && !anyProtected);
 
   if (files.size() >= 2) {
     qint64 total = 0;
@@ -160,6 +176,7 @@ void InspectorProperties::fetchProperties() {
     setFileSizeTextField(sizeText.isNull() ? none : sizeText);
     auto aggregation = std::make_shared<InspectorAggregation>();
     aggregation->remainingFileCount = files.size();
+    aggregation->refresh = m_refresh;
     for (OriginalPDFFile* file : files) {
       raiseNumberOfPropertyFetshes();
       file->loadDocumentInfoForMultipleFiles(aggregation, this, formatter);
@@ -188,7 +205,9 @@ void InspectorProperties::applyDocumentInfo(qint32 pageCount, const std::optiona
                                             const std::optional<QString>& subject,
                                             const std::optional<QString>& keywords,
                                             const std::optional<QString>& creator,
-                                            const std::optional<QString>& producer, qint64 annotationCount) {
+                                            const std::optional<QString>& producer, qint64 annotationCount,
+                                            quint64 refresh) {
+  if (refresh != m_refresh) return;
   const QString none = QStringLiteral("-");
   setContentCreatorTextField(creator.value_or(none));
   setPageCountTextField(decimal(pageCount));
@@ -204,6 +223,7 @@ void InspectorProperties::applyDocumentInfo(qint32 pageCount, const std::optiona
 void InspectorProperties::collectPageAndAnnotationCounts(
     qint32 pageCount, qint64 annotationCount, const std::shared_ptr<InspectorAggregation>& aggregation,
     const NumberFormatter& formatter) {
+  if (!aggregation || aggregation->refresh != m_refresh) return;
   InspectorAggregation& cells = *aggregation;
   cells.remainingFileCount -= 1;
   // 32-bit page total, wrapping as the cell's width does, without overflow in signed arithmetic.
@@ -255,6 +275,7 @@ void InspectorProperties::accumulateImageStatistics(std::optional<float> average
                                                     std::optional<float> maximum, qint64 imageCount,
                                                     const std::shared_ptr<InspectorAggregation>& aggregation,
                                                     const NumberFormatter& formatter) {
+  if (!aggregation || aggregation->refresh != m_refresh) return;
   InspectorAggregation& cells = *aggregation;
   cells.remainingFileCount -= 1;
   if (__builtin_add_overflow(cells.imageCountTotal, imageCount, &cells.imageCountTotal))
@@ -280,7 +301,8 @@ void InspectorProperties::accumulateImageStatistics(std::optional<float> average
 
 void InspectorProperties::publishImageStatistics(std::optional<float> average, std::optional<float> minimum,
                                                  std::optional<float> maximum, qint64 imageCount,
-                                                 const NumberFormatter& formatter) {
+                                                 const NumberFormatter& formatter, quint64 refresh) {
+  if (refresh != m_refresh) return;
   setImageCountTextField(decimal(imageCount));
   if (average) setAverageImageResolutionTextField(dpiText(*average, formatter));
   if (minimum) setMinImageResolutionTextField(dpiText(*minimum, formatter));

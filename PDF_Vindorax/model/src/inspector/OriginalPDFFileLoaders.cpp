@@ -83,33 +83,38 @@ void readDocumentInfoInBackground(OriginalPDFFile* file,
 
 void OriginalPDFFile::loadDocumentInfo(InspectorProperties* properties) {
   if (!properties) return;
+  // The answer names the refresh that asked, so the model can drop it once it is superseded.
+  const quint64 refresh = properties->currentRefresh();
+  const auto nothing = [refresh](InspectorProperties* model) {
+    model->applyDocumentInfo(0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                             std::nullopt, 0, refresh);
+  };
   if (hasCachedDocumentInfo()) {
     properties->applyDocumentInfo(*m_pageCount, m_author, m_title, m_subject, m_keywords, m_creator,
-                                  m_producer, *m_annotationCount);
+                                  m_producer, *m_annotationCount, refresh);
     return;
   }
   if (!workingCopyIsSettled()) {
     QPointer<InspectorProperties> model(properties);
-    m_afterWorkingCopy.append([model](OriginalPDFFile* file) {
-      if (!model) return;
+    m_afterWorkingCopy.append([model, refresh, nothing](OriginalPDFFile* file) {
+      // A superseded request is dropped here already; a current one is asked again.
+      if (!model || model->currentRefresh() != refresh) return;
       if (file)
         file->loadDocumentInfo(model);
       else
-        model->applyDocumentInfo(0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                 std::nullopt, 0);
+        nothing(model);
     });
     return;
   }
   if (m_isUserPasswordProtected || m_isOwnerPasswordProtected) {
-    properties->applyDocumentInfo(0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                  std::nullopt, 0);
+    nothing(properties);
     return;
   }
   QPointer<InspectorProperties> model(properties);
-  readDocumentInfoInBackground(this, [model](const ReadDocumentInfo& read) {
+  readDocumentInfoInBackground(this, [model, refresh](const ReadDocumentInfo& read) {
     if (!model) return;
     model->applyDocumentInfo(read.pageCount, read.author, read.title, read.subject, read.keywords,
-                             read.creator, read.producer, read.annotationCount);
+                             read.creator, read.producer, read.annotationCount, refresh);
   });
 }
 
@@ -124,7 +129,7 @@ void OriginalPDFFile::loadDocumentInfoForMultipleFiles(std::shared_ptr<Inspector
   if (!workingCopyIsSettled()) {
     QPointer<InspectorProperties> model(properties);
     m_afterWorkingCopy.append([model, aggregation, formatter](OriginalPDFFile* file) {
-      if (!model) return;
+      if (!model || model->currentRefresh() != aggregation->refresh) return;
       if (file)
         file->loadDocumentInfoForMultipleFiles(aggregation, model, formatter);
       else
@@ -146,32 +151,33 @@ void OriginalPDFFile::loadDocumentInfoForMultipleFiles(std::shared_ptr<Inspector
 void OriginalPDFFile::loadImageResolutionInfo(InspectorProperties* properties,
                                               const NumberFormatter& formatter) {
   if (!properties) return;
+  const quint64 refresh = properties->currentRefresh();
   if (hasCachedImageFigures()) {
     properties->publishImageStatistics(m_averageResoulution, m_minResolution, m_maxResolution,
-                                       *m_numberOfImages, formatter);
+                                       *m_numberOfImages, formatter, refresh);
     return;
   }
   if (!workingCopyIsSettled()) {
     QPointer<InspectorProperties> model(properties);
-    m_afterWorkingCopy.append([model, formatter](OriginalPDFFile* file) {
-      if (!model) return;
+    m_afterWorkingCopy.append([model, formatter, refresh](OriginalPDFFile* file) {
+      if (!model || model->currentRefresh() != refresh) return;
       if (file)
         file->loadImageResolutionInfo(model, formatter);
       else
-        model->publishImageStatistics(std::nullopt, std::nullopt, std::nullopt, 0, formatter);
+        model->publishImageStatistics(std::nullopt, std::nullopt, std::nullopt, 0, formatter, refresh);
     });
     return;
   }
   if (m_isUserPasswordProtected || m_isOwnerPasswordProtected) {
-    properties->setImageCountTextField(QStringLiteral("0"));
-    properties->lowerNumberOfPropertyFetshes();
+    // No images counted, no resolutions.
+    properties->publishImageStatistics(std::nullopt, std::nullopt, std::nullopt, 0, formatter, refresh);
     return;
   }
   QPointer<InspectorProperties> model(properties);
-  createAndReadImageList([model, formatter](const ImageListFigures& figures) {
+  createAndReadImageList([model, formatter, refresh](const ImageListFigures& figures) {
     if (!model) return;
     model->publishImageStatistics(figures.averageResolution, figures.minimumResolution,
-                                  figures.maximumResolution, figures.numberOfImages, formatter);
+                                  figures.maximumResolution, figures.numberOfImages, formatter, refresh);
   });
 }
 

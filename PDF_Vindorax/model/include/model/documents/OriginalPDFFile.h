@@ -151,6 +151,8 @@ class OriginalPDFFile : public PDFFile {
   // the background), also when the document cannot be read. A request made while the working
   // copy is still being made waits for it, so nothing reads a file that is half written; when
   // the original goes away first, the request is answered as for a file that cannot be read.
+  // Each answer names the model's refresh that asked; a request of a superseded refresh that
+  // still waits for the working copy is dropped instead.
   void loadDocumentInfo(InspectorProperties* properties);
   void loadDocumentInfoForMultipleFiles(std::shared_ptr<InspectorAggregation> aggregation,
                                         InspectorProperties* properties, const NumberFormatter& formatter);

@@ -34,6 +34,7 @@ struct InspectorAggregation {
   float minimumResolution = 9999999;
   float maximumResolution = -9999999;
   qint64 imageStageFileCount = 0;  // the files whose figures the image stage waits for
+  quint64 refresh = 0;             // the refresh that made the cells
 };
 
 // One instance per process (shared()); every field is changed on the main thread only, and each
@@ -91,14 +92,19 @@ class InspectorProperties : public QObject {
   void setSelectionProvider(SelectionProvider provider) { m_selectionProvider = std::move(provider); }
 
   // Recomputes the whole model from the current selection, asking the originals for what is
-  // missing; their answers arrive through the four handlers below.
+  // missing; their answers arrive through the four handlers below. A refresh supersedes the
+  // earlier ones: answers to their requests are dropped when they arrive (they neither write a
+  // field nor count as reads in progress), so the fields and the count always belong to the
+  // selection of the latest refresh.
   void fetchProperties();
+  // The number of the latest refresh; a loader hands it back with its answer.
+  quint64 currentRefresh() const { return m_refresh; }
 
-  // One file, document information.
+  // One file, document information, answering the request of refresh.
   void applyDocumentInfo(qint32 pageCount, const std::optional<QString>& author,
                          const std::optional<QString>& title, const std::optional<QString>& subject,
                          const std::optional<QString>& keywords, const std::optional<QString>& creator,
-                         const std::optional<QString>& producer, qint64 annotationCount);
+                         const std::optional<QString>& producer, qint64 annotationCount, quint64 refresh);
   // One of several files, document information.
   void collectPageAndAnnotationCounts(qint32 pageCount, qint64 annotationCount,
                                       const std::shared_ptr<InspectorAggregation>& aggregation,
@@ -108,10 +114,10 @@ class InspectorProperties : public QObject {
                                  std::optional<float> maximum, qint64 imageCount,
                                  const std::shared_ptr<InspectorAggregation>& aggregation,
                                  const NumberFormatter& formatter);
-  // One file, image figures.
+  // One file, image figures, answering the request of refresh.
   void publishImageStatistics(std::optional<float> average, std::optional<float> minimum,
                               std::optional<float> maximum, qint64 imageCount,
-                              const NumberFormatter& formatter);
+                              const NumberFormatter& formatter, quint64 refresh);
 
   QString fileNameTextField() const { return m_fileNameTextField; }
   void setFileNameTextField(const QString& text) {
@@ -214,6 +220,8 @@ class InspectorProperties : public QObject {
  private:
   void assign(QString& field, const QString& text, void (InspectorProperties::*changed)());
   void setNumberOfSelceedFiles(qint64 count);
+  // Forgets the reads of superseded refreshes.
+  void clearNumberOfPropertyFetshes();
   QList<OriginalPDFFile*> selection() const;
   void startImageStage(const std::shared_ptr<InspectorAggregation>& aggregation,
                        const NumberFormatter& formatter);
@@ -237,6 +245,7 @@ class InspectorProperties : public QObject {
   bool m_exportImagesButtonIsEnabled = false;
   qint64 m_numberOfPropertyFetshes = 0;
   qint64 m_numberOfSelceedFiles = 0;
+  quint64 m_refresh = 0;
   SelectionProvider m_selectionProvider;
 };
 
