@@ -1,7 +1,7 @@
 #include "inspector/SideInspectorTabViewController.h"
 
+#include "inspector/InformationInspectorViewController2.h"
 #include "preferences/CompressionProfileSettingsViewController.h"
-#include "stages/PlaceholderPane.h"
 
 namespace inspector {
 
@@ -9,9 +9,7 @@ SideInspectorTabViewController::SideInspectorTabViewController(QWidget* parent)
     : shell::TabViewController(parent) {
   setObjectName(QStringLiteral("SideInspectorTabViewController"));
   setMinimumWidth(240);
-  addWidget(new stages::PlaceholderPane(
-      QStringLiteral("InformationInspectorViewController2"), tr("Document Information"),
-      tr("The metadata of the selected files come with the inspector."), this));
+  addWidget(new InformationInspectorViewController2(this));
   addWidget(new preferences::CompressionProfileSettingsViewController(this));
 }
 

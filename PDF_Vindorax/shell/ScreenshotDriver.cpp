@@ -1,5 +1,6 @@
 #include "shell/ScreenshotDriver.h"
 
+#include "inspector/InspectorScreenshotStates.h"
 #include "preferences/PreferencesScreenshotStates.h"
 #include "shell/AppDelegate.h"
 #include "shell/MainWindowController.h"
@@ -100,6 +101,7 @@ ScreenshotDriver::ScreenshotDriver(AppDelegate* app, QObject* parent) : QObject(
   stages::registerStageScreenshotStates();
   preferences::registerPreferencesScreenshotStates();
   registerAutomationScreenshotStates();
+  inspector::registerInspectorScreenshotStates();
 }
 
 QStringList ScreenshotDriver::files() const {
