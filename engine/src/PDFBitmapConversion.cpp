@@ -170,6 +170,7 @@ void renderPages(std::unique_ptr<poppler::document> document, std::atomic<int>& 
   renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
   const int count = static_cast<int>(pages.size());
   for (int index = nextIndex++; index < count; index = nextIndex++) {
+    if (options.stopRequested && options.stopRequested()) return;
     try {
       pages[static_cast<size_t>(index)] = renderPage(*document, renderer, index, resolution, options);
     } catch (const std::exception&) {
@@ -279,6 +280,8 @@ platform::Result<BitmapDocument> PDFBitmapConversion::convertToBitmapDocument(
     }
     for (std::thread& helper : helpers) helper.join();
   }
+  if (options.stopRequested && options.stopRequested())
+    return failure(QStringLiteral("The conversion of %1 was stopped.").arg(inputPath));
 
   BitmapDocument result;
   QString staged;

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -187,6 +188,22 @@ TEST_F(BitmapTest, PasswordOpensAnEncryptedInput) {
   const auto r = PDFBitmapConversion::shared().convertToBitmapDocument(input, QStringLiteral("secret"), 72);
   ASSERT_TRUE(r.ok) << qPrintable(r.error);
   EXPECT_EQ(r.value.pageCount, 1);
+}
+
+TEST_F(BitmapTest, AStopEndsTheRenderingAndWritesNothing) {
+  QList<FixturePage> pages;
+  for (int i = 0; i < 12; ++i) pages.append({{200, 200}, 0, "0 0 0"});
+  const QString output = path("stopped.pdf");
+  std::atomic<int> asked{0};
+  BitmapOptions options;
+  options.maxThreads = 1;
+  options.stopRequested = [&asked] { return ++asked > 2; };  // after two pages
+  const auto r =
+      PDFBitmapConversion::shared().convertToBitmapDocument(fixture(pages), QString(), 72, output, options);
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.error.contains(QStringLiteral("stopped"))) << qPrintable(r.error);
+  EXPECT_FALSE(QFileInfo::exists(output));
+  EXPECT_LT(asked.load(), 12);
 }
 
 TEST_F(BitmapTest, BadInputFailsWithoutOutput) {

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace engine {
 
 enum class BitmapEncoding {
@@ -19,6 +21,9 @@ struct BitmapOptions {
   BitmapEncoding encoding = BitmapEncoding::Jpeg;
   int jpegQuality = 90;  // 1–100
   int maxThreads = 0;    // 0: one worker per processor (fewer for large pages, see below)
+  // Asked by the workers before each page, from their threads; once it answers true no further
+  // page is rendered and the conversion fails without writing anything.
+  std::function<bool()> stopRequested;
 };
 
 struct BitmapDocument {
