@@ -7,6 +7,7 @@
 #include "shell/MainMenu.h"
 #include "shell/MainWindowController.h"
 #include "shell/RVMainWindow.h"
+#include "stages/ConvertToBitmapViewController.h"
 #include "widgets/WindowPlacement.h"
 
 #include <colophix/ColophixModel.h>
@@ -25,6 +26,7 @@
 #include <model/profiles/ProfileStore.h>
 #include <model/profiles/ProfileStoreContext.h>
 #include <model/settings/Settings.h>
+#include <model/tools/BitmapConversionJob.h>
 
 #include <platform/AppPaths.h>
 #include <platform/FileOperations.h>
@@ -174,6 +176,16 @@ preferences::StandardUpdaterController* AppDelegate::standardUpdaterController()
     m_standardUpdaterController =
         std::make_unique<preferences::StandardUpdaterController>(m_updaterDelegate, prompter());
   return m_standardUpdaterController.get();
+}
+
+stages::ConvertToBitmapViewController* AppDelegate::convertToBitmapViewController() {
+  if (!m_convertToBitmapViewController) {
+    // Owned by the main window, so it goes before the file list it converts from.
+    m_convertToBitmapViewController = new stages::ConvertToBitmapViewController(
+        filesArrayController(), m_environment.prompter.get(), model::BitmapConversionEngine::standard(),
+        mainWindowController()->window());
+  }
+  return m_convertToBitmapViewController;
 }
 
 void AppDelegate::setWriteProgress(qint64 files, qint64 written, qint64 toWrite) {
@@ -507,6 +519,11 @@ void AppDelegate::openFiles() {
                        });
 }
 
+void AppDelegate::convertToBitmap() {
+  if (filesArrayController()->selectedFiles().isEmpty()) return;
+  convertToBitmapViewController()->present();
+}
+
 void AppDelegate::removeFile() {
   const QList<model::OriginalPDFFile*> targets = filesArrayController()->targetFiles();
   if (targets.isEmpty()) return;
@@ -705,7 +722,7 @@ void AppDelegate::installCommands() {
   a.setEnabledRule(Command::reveealInFinder, hasTargets);
   a.setEnabledRule(Command::exportImages, hasSelection);
   a.setEnabledRule(Command::exportText, hasSelection);
-  installPlaceholder(Command::convertToBitmap, tr("The bitmap conversion comes with the comparison stage."));
+  a.setHandler(Command::convertToBitmap, [this] { convertToBitmap(); });
   a.setEnabledRule(Command::convertToBitmap, hasSelection);
 
   const auto update = [this] { m_actions->updateEnabledStates(); };

@@ -34,6 +34,10 @@ class StandardUpdaterController;
 class StatisticsViewController;
 }  // namespace preferences
 
+namespace stages {
+class ConvertToBitmapViewController;
+}
+
 namespace shell {
 
 class MainWindowController;
@@ -83,6 +87,8 @@ class AppDelegate : public QObject {
   model::UpdaterDelegate* updaterDelegate() const { return m_updaterDelegate; }
   // The updater behind the Check for Updates command, made on first use.
   preferences::StandardUpdaterController* standardUpdaterController();
+  // The convert-to-bitmap sheet, made on first use over the main window.
+  stages::ConvertToBitmapViewController* convertToBitmapViewController();
   model::DockTile* dockTile() const { return m_dockTile; }
   AppActions* actions() const { return m_actions; }
   Prompter& prompter() const { return *m_environment.prompter; }
@@ -127,6 +133,8 @@ class AppDelegate : public QObject {
   void toggleStatusbar();
   void saveLogFile();
   void openFiles();
+  // Shows the convert-to-bitmap sheet for the selected files; nothing without a selection.
+  void convertToBitmap();
   void removeFile();
   void removeAllFiles();
   void stopCompressionOfSelectedFile();
@@ -175,6 +183,7 @@ class AppDelegate : public QObject {
   std::unique_ptr<preferences::StatisticsViewController> m_statisticsViewController;
   model::UpdaterDelegate* m_updaterDelegate;
   std::unique_ptr<preferences::StandardUpdaterController> m_standardUpdaterController;
+  QPointer<stages::ConvertToBitmapViewController> m_convertToBitmapViewController;
   std::unique_ptr<platform::DesktopNotifications> m_notifications;
   std::unique_ptr<platform::LauncherEntry> m_launcherEntry;
   bool m_applicationHasFisnishedLaunching = false;
