@@ -44,6 +44,7 @@ constexpr int kMaximumResolution = 1200;
 // The quality slider in percent, in steps of 5.
 constexpr int kMinimumQuality = 10;
 constexpr int kQualityStep = 5;
+constexpr int kSheetWidth = 480;
 
 // What became of the file at the destination.
 struct Replaced {
@@ -105,7 +106,6 @@ ConvertToBitmapViewController::ConvertToBitmapViewController(model::FilesArrayCo
   m_explanation = new QLabel(this);
   m_explanation->setWordWrap(true);
   m_explanation->setTextFormat(Qt::PlainText);
-  m_explanation->setMinimumWidth(420);
   layout->addWidget(m_explanation);
   layout->addSpacing(8);
 
@@ -150,6 +150,10 @@ ConvertToBitmapViewController::ConvertToBitmapViewController(model::FilesArrayCo
   m_progressIndicator = new QProgressBar(this);
   m_progressIndicator->setObjectName(QStringLiteral("progressIndicator"));
   m_progressIndicator->setTextVisible(false);
+  // Shown while the sheet works; its place is kept meanwhile.
+  QSizePolicy keepPlace = m_progressIndicator->sizePolicy();
+  keepPlace.setRetainSizeWhenHidden(true);
+  m_progressIndicator->setSizePolicy(keepPlace);
   layout->addWidget(m_progressIndicator);
   m_progressText = new QLabel(this);
   m_progressText->setForegroundRole(QPalette::PlaceholderText);
@@ -162,6 +166,7 @@ ConvertToBitmapViewController::ConvertToBitmapViewController(model::FilesArrayCo
   m_convertButton->setObjectName(QStringLiteral("convertButton"));
   m_convertButton->setDefault(true);
   layout->addWidget(buttons);
+  setFixedWidth(kSheetWidth);
   connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_convertButton, &QPushButton::clicked, this, &ConvertToBitmapViewController::convertPageContentToBitmap);
 
@@ -207,6 +212,10 @@ void ConvertToBitmapViewController::appeared() {
          "like the original, but its text can no longer be searched, copied or edited.")
           .arg(selected.isEmpty() ? QString() : selected.first()->fullTitle()));
   makeControlsReady();
+  // The explanation's height follows its text at the sheet's width.
+  const int height = heightForWidth(kSheetWidth);
+  setMinimumHeight(height > 0 ? height : sizeHint().height());
+  resize(kSheetWidth, minimumHeight());
   m_completedAddingFilesToArrayControllerObserver = platform::NotificationCenter::defaultCenter().addObserver(
       QString::fromLatin1(model::RVCompletedAddingFilesToArrayController), this, [this](QObject*) { reject(); });
 }
@@ -252,6 +261,7 @@ void ConvertToBitmapViewController::setState(State state) {
 void ConvertToBitmapViewController::makeControlsReady() {
   m_progressIndicator->setRange(0, 1);
   m_progressIndicator->setValue(0);
+  m_progressIndicator->hide();
   m_progressText->clear();
   setControlsEnabled(true);
   m_convertButton->setFocus();
@@ -268,6 +278,7 @@ void ConvertToBitmapViewController::convertPageContentToBitmap() {
   }
   m_progressIndicator->setRange(0, 1);
   m_progressIndicator->setValue(0);
+  m_progressIndicator->show();
   m_progressText->setText(tr("Rendering the pages…"));
   setControlsEnabled(false);
   setState(State::converting);
