@@ -5,6 +5,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/MainWindowController.h"
 #include "shell/RVMainWindow.h"
+#include "stages/ComparisonScreenshotStates.h"
 #include "stages/StageScreenshotStates.h"
 #include "widgets/Animations.h"
 
@@ -102,6 +103,7 @@ ScreenshotDriver::ScreenshotDriver(AppDelegate* app, QObject* parent) : QObject(
   preferences::registerPreferencesScreenshotStates();
   registerAutomationScreenshotStates();
   inspector::registerInspectorScreenshotStates();
+  stages::registerComparisonScreenshotStates();
 }
 
 QStringList ScreenshotDriver::files() const {

@@ -2,6 +2,7 @@
 // 1 000 000 bytes.
 #include "DocumentTestSupport.h"
 
+#include <model/documents/ComparisonSources.h>
 #include <model/documents/CompressedPDFFile.h>
 #include <model/documents/OriginalPDFFile.h>
 #include <model/settings/Settings.h>
@@ -126,6 +127,51 @@ TEST(VariantTexts, beforeAnyResult) {
   EXPECT_EQ(variant->menuTitle(), QStringLiteral("Medium Compression"));
   EXPECT_EQ(variant->sizeText(), QStringLiteral("reading file\u2026"));
   EXPECT_EQ(variant->percentReductionString(), QStringLiteral("0 %"));
+  QLocale::setDefault(QLocale::system());
+}
+
+TEST(ComparisonSources, listTheOriginalThenTheVariantsByRankWithTheirStates) {
+  QLocale::setDefault(QLocale::c());
+  doctest::Harness harness;
+  model::Settings().setAutomaticallyCompressFilesWithDefaultProfile(false);
+  std::unique_ptr<OriginalPDFFile> original =
+      harness.addOriginal(harness.writePdf(QStringLiteral("report.pdf"), {.exactSize = 1000000}));
+  ASSERT_TRUE(harness.settleAll());
+  const QList<CompressedPDFFile*> variants = original->compressedFiles();
+  ASSERT_EQ(variants.size(), 3);
+  variants[0]->setState(CompressionState::successful);
+  variants[1]->setState(CompressionState::compressing);
+  variants[2]->setState(CompressionState::failed);
+
+  struct Row {
+    const char* title;
+    bool enabled, choosable, selected, separator;
+  };
+  const Row expected[] = {
+      {"Original (1 MB)", true, true, false, false},
+      {"", false, false, false, true},
+      {"Medium Compression", true, true, true, false},
+      {"Strong Compression (Compressing\u2026)", true, false, false, false},
+      {"Light Compression (\u2717)", false, false, false, false},
+  };
+  const QList<model::ComparisonSource> entries = model::comparisonSources(original.get(), variants[0]);
+  ASSERT_EQ(entries.size(), 5);
+  for (int i = 0; i < 5; ++i) {
+    const model::ComparisonSource& entry = entries[i];
+    const Row& row = expected[i];
+    EXPECT_EQ(entry.isSeparator(), row.separator) << i;
+    if (row.separator) continue;
+    // A successful variant's menu title carries its size; only the profile part is compared.
+    EXPECT_TRUE(entry.title.startsWith(QString::fromUtf8(row.title))) << i << qPrintable(entry.title);
+    EXPECT_EQ(entry.enabled, row.enabled) << i;
+    EXPECT_EQ(entry.choosable, row.choosable) << i;
+    EXPECT_EQ(entry.selected, row.selected) << i;
+  }
+  EXPECT_EQ(entries[0].file, original.get());
+  EXPECT_EQ(entries[3].file, variants[1]);
+  EXPECT_TRUE(model::comparisonSources(original.get(), original.get())[0].selected);
+  EXPECT_TRUE(model::comparisonSources(nullptr, nullptr).isEmpty());
+  variants[1]->setState(CompressionState::waitingForCompressionToBegin);
   QLocale::setDefault(QLocale::system());
 }
 
