@@ -81,7 +81,6 @@ FileComparisonStageViewController::FileComparisonStageViewController(QWidget* pa
   buildSide(Side::right);
   // Made after the views, so that it (and its documents) goes after them.
   m_documents = new PreviewDocumentCache(this);
-  connect(m_splitView, &QSplitter::splitterMoved, this, &FileComparisonStageViewController::fadePopUps);
 
   // The two sides in step: the scroll origin and the scale, each way.
   connect(m_right.view, &PreviewPDFView::boundsChanged, this, [this] { boundsChanged(Side::right); });
@@ -156,6 +155,8 @@ void FileComparisonStageViewController::buildSide(Side which) {
 
   s.pane->addWidget(header);
   s.pane->addWidget(body);
+  // The split view's delegate: each change of a pane's width may fade its pop-up.
+  s.pane->installEventFilter(this);
   s.pane->setStretchFactor(1, 1);
   m_splitView->addWidget(s.pane);
 }
@@ -390,11 +391,6 @@ void FileComparisonStageViewController::fadePopUps() {
   }
 }
 
-void FileComparisonStageViewController::resizeEvent(QResizeEvent* event) {
-  shell::PDFVindoraxViewController::resizeEvent(event);
-  fadePopUps();
-}
-
 // Keeping the sides in step ----------------------------------------------------------------------
 
 void FileComparisonStageViewController::boundsChanged(Side changed) {
@@ -465,8 +461,10 @@ void FileComparisonStageViewController::viewDidDisappear() {
 }
 
 bool FileComparisonStageViewController::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_observedWindow && event->type() == QEvent::Resize && m_left.view->document())
-    m_left.view->zoomToFitSize();
+  if (event->type() == QEvent::Resize) {
+    if (watched == m_observedWindow && m_left.view->document()) m_left.view->zoomToFitSize();
+    if (watched == m_left.pane || watched == m_right.pane) fadePopUps();
+  }
   return shell::PDFVindoraxViewController::eventFilter(watched, event);
 }
 

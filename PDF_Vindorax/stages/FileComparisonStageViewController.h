@@ -67,6 +67,8 @@ class FileComparisonStageViewController : public shell::PDFVindoraxViewControlle
   bool isLoading() const;
   // Refreshes the side's pop-up (as when its menu opens).
   void fillPopUp(Side side);
+  QWidget* popUpContainer(Side which) const { return side(which).container; }
+  double popUpAlpha(Side which) const { return side(which).containerAlpha->value(); }
   // The action of the source menus' entries.
   void changeSelectedOriginalFile(QAction* item);
 
@@ -74,7 +76,6 @@ class FileComparisonStageViewController : public shell::PDFVindoraxViewControlle
   void viewDidAppear() override;
   void viewDidDisappear() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   struct SideView {
