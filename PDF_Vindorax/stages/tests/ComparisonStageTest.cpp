@@ -2,6 +2,7 @@
 // in step (scroll and scale, each way, no echo), the scale maths, the source pop-ups, waiting for a
 // result, falling back to the result stage, a recompressed result, protected and unreadable files,
 // dragging, the space bar, and nothing left behind by a stage that goes.
+#include "PageFixtures.h"
 #include "UiTestSupport.h"
 
 #include "shell/MainWindowController.h"
@@ -27,7 +28,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPdfDocument>
-#include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -70,12 +70,9 @@ class ComparisonTest : public ::testing::Test {
   void TearDown() override { widgets::setAnimationsEnabled(true); }
 
   // A file of three pages that the optimiser makes smaller.
-  QString threePages(const QString& name) {
-    const QString page = h.writePdf(QStringLiteral("page-") + name);
+  QString threePages(const QString& name, const QString& password = QString()) {
     const QString path = h.path(name);
-    EXPECT_EQ(QProcess::execute(QStringLiteral("qpdf"), {QStringLiteral("--empty"), QStringLiteral("--pages"), page,
-                                                         page, page, QStringLiteral("--"), path}),
-              0);
+    EXPECT_TRUE(stagetest::writePagesPdf(path, 3, password));
     return path;
   }
   model::OriginalPDFFile* add(const QString& path) {
@@ -302,12 +299,7 @@ TEST_F(ComparisonTest, AnotherOriginalStartsAtItsFirstPage) {
 
 TEST_F(ComparisonTest, AProtectedResultOpensWithTheOriginalsPasswordAndAnUnreadableOneSaysSo) {
   model::Settings().setAutomaticallyCompressFilesWithDefaultProfile(false);
-  const QString plain = threePages(QStringLiteral("plain.pdf"));
-  const QString locked = h.path(QStringLiteral("locked.pdf"));
-  ASSERT_EQ(QProcess::execute(QStringLiteral("qpdf"),
-                              {QStringLiteral("--encrypt"), QStringLiteral("secret"), QStringLiteral("owner"),
-                               QStringLiteral("256"), QStringLiteral("--"), plain, locked}),
-            0);
+  const QString locked = threePages(QStringLiteral("locked.pdf"), QStringLiteral("secret"));
   model::OriginalPDFFile* original = add(locked);
   ASSERT_TRUE(original && original->isUserPasswordProtected());
   files->setSelectedObjects({original});

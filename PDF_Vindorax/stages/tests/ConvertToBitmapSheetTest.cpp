@@ -1,6 +1,7 @@
 // The convert-to-bitmap sheet over a stand-in engine and the scripted save panel: the settings it
 // reads, cancel, replacing with and without the Trash, a result that is not smaller, closing while
 // it works, a failed save, the closing notification; and once over the real engine.
+#include "PageFixtures.h"
 #include "UiTestSupport.h"
 
 #include "stages/ConvertToBitmapViewController.h"
@@ -21,7 +22,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QThread>
 #include <QProgressBar>
 #include <QPushButton>
@@ -315,11 +315,8 @@ TEST(SheetRealEngineTest, AThreePageFileBecomesThreePagesOfPictures) {
   widgets::setAnimationsEnabled(false);
   uitest::AppHarness h;
   model::Settings().setAutomaticallyCompressFilesWithDefaultProfile(false);
-  const QString page = h.writePdf(QStringLiteral("page.pdf"));
   const QString source = h.path(QStringLiteral("three.pdf"));
-  ASSERT_EQ(QProcess::execute(QStringLiteral("qpdf"), {QStringLiteral("--empty"), QStringLiteral("--pages"), page,
-                                                       page, page, QStringLiteral("--"), source}),
-            0);
+  ASSERT_TRUE(stagetest::writePagesPdf(source, 3));
   h.app().filesArrayController()->addFiles({QUrl::fromLocalFile(source)});
   ASSERT_TRUE(h.settleFiles());
   h.app().filesArrayController()->setSelectedObjects({h.app().filesArrayController()->fileAt(0)});
