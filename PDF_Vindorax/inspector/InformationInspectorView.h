@@ -25,7 +25,8 @@ class InformationView;
 class InformationInspectorView : public QWidget {
   Q_OBJECT
  public:
-  explicit InformationInspectorView(model::InspectorProperties* inspectorProperties, QWidget* parent = nullptr);
+  explicit InformationInspectorView(model::InspectorProperties* inspectorProperties,
+                                    QWidget* parent = nullptr);
 
   // The parts the tests and the screenshots look at.
   QLabel* header() const { return m_header; }
@@ -40,7 +41,6 @@ class InformationInspectorView : public QWidget {
   void showModel();
 
  private:
-
   QPointer<model::InspectorProperties> m_properties;
   QWidget* m_metadata;
   QLabel* m_header;

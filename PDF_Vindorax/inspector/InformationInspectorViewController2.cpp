@@ -73,9 +73,8 @@ void InformationInspectorViewController2::startObserving() {
   if (!files) return;
   m_observing = true;
   QPointer<model::FilesArrayController> list(files);
-  m_inspectorProperties->setSelectionProvider([list] {
-    return list ? list->targetFiles() : QList<model::OriginalPDFFile*>();
-  });
+  m_inspectorProperties->setSelectionProvider(
+      [list] { return list ? list->targetFiles() : QList<model::OriginalPDFFile*>(); });
   m_observations << connect(files, &model::ExtendedArrayController::selectedObjectsChanged, this,
                             &InformationInspectorViewController2::refresh);
   m_observations << connect(files, &model::FilesArrayController::selectedCompressedFileStateChanged, this,
@@ -93,7 +92,8 @@ void InformationInspectorViewController2::stopObserving() {
   m_fileObservations.clear();
 }
 
-QList<InformationInspectorViewController2::ShownFile> InformationInspectorViewController2::shownFiles() const {
+QList<InformationInspectorViewController2::ShownFile> InformationInspectorViewController2::shownFiles()
+    const {
   QList<ShownFile> shown;
   if (!m_filesArrayController) return shown;
   for (model::OriginalPDFFile* file : m_filesArrayController->targetFiles())

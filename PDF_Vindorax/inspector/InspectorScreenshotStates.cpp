@@ -30,14 +30,16 @@ void withFilesAndInspector(shell::ScreenshotDriver& driver, std::function<void()
     files->addFiles(urls);
   }
   driver.waitUntil([files] { return files->rowCount() > 0 && files->allFilesHaveBeenAdded(); }, kAddTimeout,
-                   QStringLiteral("no file was listed"), [&driver, files, then, ready](bool ok, const QString& why) {
+                   QStringLiteral("no file was listed"),
+                   [&driver, files, then, ready](bool ok, const QString& why) {
                      if (!ok) {
                        ready(false, why);
                        return;
                      }
                      shell::MainWindowController* window = driver.app()->mainWindowController();
                      stages::FileStageTabViewController* stage = window->fileStageTabViewController();
-                     shell::SplitViewItem* item = stage ? stage->sideInspectorTabViewSplitViewItem() : nullptr;
+                     shell::SplitViewItem* item =
+                         stage ? stage->sideInspectorTabViewSplitViewItem() : nullptr;
                      if (!item) {
                        ready(false, QStringLiteral("there is no side inspector"));
                        return;
@@ -61,7 +63,8 @@ void waitForFacts(shell::ScreenshotDriver& driver, qint64 files, shell::Screensh
 
 void registerInspectorScreenshotStates() {
   shell::ScreenshotDriver::registerState(
-      QStringLiteral("inspector-one"), [](shell::ScreenshotDriver& driver, shell::ScreenshotDriver::Ready ready) {
+      QStringLiteral("inspector-one"),
+      [](shell::ScreenshotDriver& driver, shell::ScreenshotDriver::Ready ready) {
         withFilesAndInspector(
             driver,
             [&driver, ready] {

@@ -21,7 +21,8 @@ void ColoredDividerlessSplitView::setBackgroundColor(std::optional<QColor> colou
 void ColoredDividerlessSplitView::paintEvent(QPaintEvent* event) {
   QSplitter::paintEvent(event);
   QPainter painter(this);
-  painter.fillRect(event->rect(), m_backgroundColor.value_or(widgets::specialWindowBackgroundColor(palette())));
+  painter.fillRect(event->rect(),
+                   m_backgroundColor.value_or(widgets::specialWindowBackgroundColor(palette())));
 }
 
 }  // namespace stages

@@ -33,7 +33,8 @@ void withFiles(shell::ScreenshotDriver& driver, const std::function<void()>& the
     files->addFiles(urls);
   }
   driver.waitUntil([files] { return files->rowCount() > 0 && files->allFilesHaveBeenAdded(); }, kShowTimeout,
-                   QStringLiteral("no file was listed"), [then, ready](bool ok, const QString& why) {
+                   QStringLiteral("no file was listed"),
+                   [then, ready](bool ok, const QString& why) {
                      if (ok)
                        then();
                      else
@@ -52,57 +53,61 @@ model::OriginalPDFFile* firstWithResult(model::FilesArrayController* files) {
 }  // namespace
 
 void registerComparisonScreenshotStates() {
-  shell::ScreenshotDriver::registerState(QStringLiteral("compare"), [](shell::ScreenshotDriver& driver,
-                                                                       shell::ScreenshotDriver::Ready ready) {
-    withFiles(
-        driver,
-        [&driver, ready] {
-          model::FilesArrayController* files = driver.app()->filesArrayController();
-          driver.waitUntil(
-              [files] { return firstWithResult(files) != nullptr; }, kResultTimeout,
-              QStringLiteral("no file was made smaller"), [&driver, files, ready](bool ok, const QString& why) {
-                if (!ok) {
-                  ready(false, why);
-                  return;
-                }
-                shell::MainWindowController* window = driver.app()->mainWindowController();
-                files->setSelectedObjects({firstWithResult(files)});
-                FileStageTabViewController* tabs = window->fileStageTabViewController();
-                if (!tabs) {
-                  ready(false, QStringLiteral("there is no stage area"));
-                  return;
-                }
-                if (tabs->currentIndex() != FileStageTabViewController::comparisonStage) window->togglePreviewStage();
-                driver.waitUntil(
-                    [window] {
-                      const FileComparisonStageViewController* stage = window->comparisonStageViewController();
-                      return stage && !stage->isLoading() && stage->leftPDFView()->document() &&
-                             stage->rightPDFView()->document();
-                    },
-                    kShowTimeout, QStringLiteral("the comparison did not show both documents"), ready);
-              });
-        },
-        ready);
-  });
+  shell::ScreenshotDriver::registerState(
+      QStringLiteral("compare"), [](shell::ScreenshotDriver& driver, shell::ScreenshotDriver::Ready ready) {
+        withFiles(
+            driver,
+            [&driver, ready] {
+              model::FilesArrayController* files = driver.app()->filesArrayController();
+              driver.waitUntil(
+                  [files] { return firstWithResult(files) != nullptr; }, kResultTimeout,
+                  QStringLiteral("no file was made smaller"),
+                  [&driver, files, ready](bool ok, const QString& why) {
+                    if (!ok) {
+                      ready(false, why);
+                      return;
+                    }
+                    shell::MainWindowController* window = driver.app()->mainWindowController();
+                    files->setSelectedObjects({firstWithResult(files)});
+                    FileStageTabViewController* tabs = window->fileStageTabViewController();
+                    if (!tabs) {
+                      ready(false, QStringLiteral("there is no stage area"));
+                      return;
+                    }
+                    if (tabs->currentIndex() != FileStageTabViewController::comparisonStage)
+                      window->togglePreviewStage();
+                    driver.waitUntil(
+                        [window] {
+                          const FileComparisonStageViewController* stage =
+                              window->comparisonStageViewController();
+                          return stage && !stage->isLoading() && stage->leftPDFView()->document() &&
+                                 stage->rightPDFView()->document();
+                        },
+                        kShowTimeout, QStringLiteral("the comparison did not show both documents"), ready);
+                  });
+            },
+            ready);
+      });
 
-  shell::ScreenshotDriver::registerState(QStringLiteral("bitmap-sheet"), [](shell::ScreenshotDriver& driver,
-                                                                            shell::ScreenshotDriver::Ready ready) {
-    withFiles(
-        driver,
-        [&driver, ready] {
-          model::FilesArrayController* files = driver.app()->filesArrayController();
-          // A scanned file where there is one: what the conversion is for.
-          QObject* chosen = files->objectAt(0);
-          for (model::OriginalPDFFile* file : files->files())
-            if (file->fullTitle().contains(QStringLiteral("ocrmypdf"))) chosen = file;
-          files->setSelectedObjects({chosen});
-          driver.app()->convertToBitmap();
-          ConvertToBitmapViewController* sheet = driver.app()->convertToBitmapViewController();
-          driver.waitUntil([sheet] { return sheet->isVisible(); }, kShowTimeout,
-                           QStringLiteral("the sheet did not open"), ready);
-        },
-        ready);
-  });
+  shell::ScreenshotDriver::registerState(
+      QStringLiteral("bitmap-sheet"),
+      [](shell::ScreenshotDriver& driver, shell::ScreenshotDriver::Ready ready) {
+        withFiles(
+            driver,
+            [&driver, ready] {
+              model::FilesArrayController* files = driver.app()->filesArrayController();
+              // A scanned file where there is one: what the conversion is for.
+              QObject* chosen = files->objectAt(0);
+              for (model::OriginalPDFFile* file : files->files())
+                if (file->fullTitle().contains(QStringLiteral("ocrmypdf"))) chosen = file;
+              files->setSelectedObjects({chosen});
+              driver.app()->convertToBitmap();
+              ConvertToBitmapViewController* sheet = driver.app()->convertToBitmapViewController();
+              driver.waitUntil([sheet] { return sheet->isVisible(); }, kShowTimeout,
+                               QStringLiteral("the sheet did not open"), ready);
+            },
+            ready);
+      });
 }
 
 }  // namespace stages

@@ -58,10 +58,10 @@ struct Replaced {
 // copy is renamed over the name. A failure leaves the destination and the result as they were.
 Replaced replaceDestination(const QString& result, const QString& destination, bool moveReplacedFileToTrash) {
   const QFileInfo target(destination);
-  const QString staged = QDir(target.absolutePath())
-                             .filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".") +
-                                       QUuid::createUuid().toString(QUuid::WithoutBraces) +
-                                       QStringLiteral(".part"));
+  const QString staged =
+      QDir(target.absolutePath())
+          .filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".") +
+                    QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part"));
   const platform::Result<> copied = platform::copyKeepingDates(result, staged);
   if (!copied) return {false, false, copied.error};
   if (target.exists() && moveReplacedFileToTrash) {
@@ -82,10 +82,9 @@ Replaced replaceDestination(const QString& result, const QString& destination, b
 
 }  // namespace
 
-ConvertToBitmapViewController::ConvertToBitmapViewController(model::FilesArrayController* filesArrayController,
-                                                             shell::Prompter* prompter,
-                                                             std::shared_ptr<model::BitmapConversionEngine> engine,
-                                                             QWidget* parent)
+ConvertToBitmapViewController::ConvertToBitmapViewController(
+    model::FilesArrayController* filesArrayController, shell::Prompter* prompter,
+    std::shared_ptr<model::BitmapConversionEngine> engine, QWidget* parent)
     : QDialog(parent),
       m_filesArrayController(filesArrayController),
       m_prompter(prompter),
@@ -131,7 +130,8 @@ ConvertToBitmapViewController::ConvertToBitmapViewController(model::FilesArrayCo
   m_imageQualitySlider->setPageStep(2);
   m_imageQualitySlider->setTickPosition(QSlider::TicksBelow);
   m_imageQualityText = new QLabel(this);
-  m_imageQualityText->setMinimumWidth(m_imageQualityText->fontMetrics().horizontalAdvance(QStringLiteral("100 %")));
+  m_imageQualityText->setMinimumWidth(
+      m_imageQualityText->fontMetrics().horizontalAdvance(QStringLiteral("100 %")));
   auto* qualityRow = new QHBoxLayout;
   auto* smaller = new QLabel(tr("Smaller"), this);
   auto* better = new QLabel(tr("Better"), this);
@@ -168,7 +168,8 @@ ConvertToBitmapViewController::ConvertToBitmapViewController(model::FilesArrayCo
   layout->addWidget(buttons);
   setFixedWidth(kSheetWidth);
   connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
-  connect(m_convertButton, &QPushButton::clicked, this, &ConvertToBitmapViewController::convertPageContentToBitmap);
+  connect(m_convertButton, &QPushButton::clicked, this,
+          &ConvertToBitmapViewController::convertPageContentToBitmap);
 
   // The controls set the settings; the conversion reads the settings.
   connect(m_imageQualitySlider, &QSlider::valueChanged, this, [this](int step) {
@@ -185,7 +186,8 @@ ConvertToBitmapViewController::ConvertToBitmapViewController(model::FilesArrayCo
 
 ConvertToBitmapViewController::~ConvertToBitmapViewController() {
   if (m_completedAddingFilesToArrayControllerObserver)
-    platform::NotificationCenter::defaultCenter().removeObserver(*m_completedAddingFilesToArrayControllerObserver);
+    platform::NotificationCenter::defaultCenter().removeObserver(
+        *m_completedAddingFilesToArrayControllerObserver);
 }
 
 void ConvertToBitmapViewController::present() {
@@ -217,13 +219,15 @@ void ConvertToBitmapViewController::appeared() {
   setMinimumHeight(height > 0 ? height : sizeHint().height());
   resize(kSheetWidth, minimumHeight());
   m_completedAddingFilesToArrayControllerObserver = platform::NotificationCenter::defaultCenter().addObserver(
-      QString::fromLatin1(model::RVCompletedAddingFilesToArrayController), this, [this](QObject*) { reject(); });
+      QString::fromLatin1(model::RVCompletedAddingFilesToArrayController), this,
+      [this](QObject*) { reject(); });
 }
 
 void ConvertToBitmapViewController::disappeared() {
   m_shown = false;
   if (m_completedAddingFilesToArrayControllerObserver) {
-    platform::NotificationCenter::defaultCenter().removeObserver(*m_completedAddingFilesToArrayControllerObserver);
+    platform::NotificationCenter::defaultCenter().removeObserver(
+        *m_completedAddingFilesToArrayControllerObserver);
     m_completedAddingFilesToArrayControllerObserver.reset();
   }
   // A conversion still running stops, its files go, and a panel still open closes unanswered.
@@ -240,7 +244,8 @@ void ConvertToBitmapViewController::loadSettings() {
   const model::Settings settings;
   const QSignalBlocker blockQuality(m_imageQualitySlider);
   const QSignalBlocker blockResolution(m_imageResolutionComboBox);
-  const int step = int(std::lround(double(float(settings.ConvertToBitmapImageQuality())) * 100 / kQualityStep));
+  const int step =
+      int(std::lround(double(float(settings.ConvertToBitmapImageQuality())) * 100 / kQualityStep));
   m_imageQualitySlider->setValue(step);
   m_imageQualityText->setText(tr("%1 %").arg(m_imageQualitySlider->value() * kQualityStep));
   m_imageResolutionComboBox->setEditText(QString::number(settings.ConvertToBitmapImageResolution()));
@@ -285,8 +290,10 @@ void ConvertToBitmapViewController::convertPageContentToBitmap() {
 
   auto* job = new model::BitmapConversionJob(selected.first(), m_engine, this);
   m_job = job;
-  connect(job, &model::BitmapConversionJob::compressing, this, &ConvertToBitmapViewController::showCompressing);
-  connect(job, &model::BitmapConversionJob::finished, this, &ConvertToBitmapViewController::chooseDestination);
+  connect(job, &model::BitmapConversionJob::compressing, this,
+          &ConvertToBitmapViewController::showCompressing);
+  connect(job, &model::BitmapConversionJob::finished, this,
+          &ConvertToBitmapViewController::chooseDestination);
   connect(job, &model::BitmapConversionJob::failed, this,
           [this](model::BitmapConversionJob::Failure failure, const QString& detail) {
             switch (failure) {
@@ -352,18 +359,17 @@ void ConvertToBitmapViewController::saveResult(const QString& resultPath, const 
     // The file stays unless the user lets it go for good.
     QPointer<ConvertToBitmapViewController> self(this);
     const quint64 presentation = m_presentation;
-    m_prompter->alert(
-        this,
-        {shell::AlertSpec::Style::warning,
-         tr("“%1” could not be moved to the Trash.").arg(QFileInfo(destination).fileName()),
-         replaced.error + QStringLiteral("\n\n") +
-             tr("Do you want to replace it anyway? It will be deleted immediately."),
-         {tr("Cancel"), tr("Replace")},
-         {}},
-        [self, presentation, resultPath, destination](int button, bool) {
-          if (!self || !self->m_shown || self->m_presentation != presentation) return;
-          if (button == 1) self->saveResult(resultPath, destination, false);
-        });
+    m_prompter->alert(this,
+                      {shell::AlertSpec::Style::warning,
+                       tr("“%1” could not be moved to the Trash.").arg(QFileInfo(destination).fileName()),
+                       replaced.error + QStringLiteral("\n\n") +
+                           tr("Do you want to replace it anyway? It will be deleted immediately."),
+                       {tr("Cancel"), tr("Replace")},
+                       {}},
+                      [self, presentation, resultPath, destination](int button, bool) {
+                        if (!self || !self->m_shown || self->m_presentation != presentation) return;
+                        if (button == 1) self->saveResult(resultPath, destination, false);
+                      });
     return;
   }
   m_prompter->beep();
@@ -371,7 +377,9 @@ void ConvertToBitmapViewController::saveResult(const QString& resultPath, const 
   m_prompter->alert(this,
                     {shell::AlertSpec::Style::warning,
                      tr("The bitmap PDF could not be saved as “%1”.").arg(QFileInfo(destination).fileName()),
-                     replaced.error, {}, {}},
+                     replaced.error,
+                     {},
+                     {}},
                     [](int, bool) {});
 }
 

@@ -53,7 +53,9 @@ class ConvertToBitmapViewController : public QDialog {
   QPushButton* closeButton() const { return m_closeButton; }
   QSlider* imageQualitySlider() const { return m_imageQualitySlider; }
   QComboBox* imageResolutionComboBox() const { return m_imageResolutionComboBox; }
-  bool isObservingCompletedAdding() const { return m_completedAddingFilesToArrayControllerObserver.has_value(); }
+  bool isObservingCompletedAdding() const {
+    return m_completedAddingFilesToArrayControllerObserver.has_value();
+  }
 
  Q_SIGNALS:
   void stateChanged(stages::ConvertToBitmapViewController::State state);

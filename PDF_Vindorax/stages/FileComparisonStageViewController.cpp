@@ -109,8 +109,9 @@ void FileComparisonStageViewController::buildSide(Side which) {
   auto* containerLayout = new QHBoxLayout(s.container);
   containerLayout->setContentsMargins(0, 0, 0, 0);
   s.popUp = new QToolButton(s.container);
-  s.popUp->setObjectName(name == QLatin1String("left") ? QStringLiteral("selectedLeftPreviewSourcePopUpButton")
-                                                       : QStringLiteral("selectedRightPreviewSourcePopUpButton"));
+  s.popUp->setObjectName(name == QLatin1String("left")
+                             ? QStringLiteral("selectedLeftPreviewSourcePopUpButton")
+                             : QStringLiteral("selectedRightPreviewSourcePopUpButton"));
   s.popUp->setPopupMode(QToolButton::InstantPopup);
   s.popUp->setToolButtonStyle(Qt::ToolButtonTextOnly);
   s.popUp->setAccessibleName(which == Side::left ? tr("Left document") : tr("Right document"));
@@ -151,7 +152,8 @@ void FileComparisonStageViewController::buildSide(Side which) {
   grid->addWidget(s.spinner, 0, 0, Qt::AlignCenter);
   grid->addWidget(s.failure, 0, 0);
   s.clipAlpha = std::make_unique<widgets::FadingValue>(
-      s.view->viewport(), 1.0, [viewport = s.view->viewport()](double alpha) { setOpacity(viewport, alpha); });
+      s.view->viewport(), 1.0,
+      [viewport = s.view->viewport()](double alpha) { setOpacity(viewport, alpha); });
 
   s.pane->addWidget(header);
   s.pane->addWidget(body);
@@ -221,15 +223,17 @@ void FileComparisonStageViewController::loadSide(Side which, bool originalChange
   const QString password = original ? original->openPassword() : QString();
   const quint64 load = ++s.load;
   QPointer<FileComparisonStageViewController> self(this);
-  m_documents->request(path, password,
-                       [self, which, load, path, originalChanged](QPdfDocument* document, const QString& error) {
-                         if (!self || self->side(which).load != load) return;  // superseded
-                         self->documentArrived(which, path, document, error, originalChanged);
-                       });
+  m_documents->request(
+      path, password,
+      [self, which, load, path, originalChanged](QPdfDocument* document, const QString& error) {
+        if (!self || self->side(which).load != load) return;  // superseded
+        self->documentArrived(which, path, document, error, originalChanged);
+      });
 }
 
-void FileComparisonStageViewController::documentArrived(Side which, const QString& path, QPdfDocument* document,
-                                                        const QString& error, bool originalChanged) {
+void FileComparisonStageViewController::documentArrived(Side which, const QString& path,
+                                                        QPdfDocument* document, const QString& error,
+                                                        bool originalChanged) {
   SideView& s = side(which);
   SideView& o = other(which);
   if (!document) {
@@ -364,7 +368,8 @@ void FileComparisonStageViewController::changeSelectedOriginalFile(QAction* item
   // The side fades out, changes its document and fades in again.
   widgets::animateValue(
       s.view->viewport(), s.clipAlpha->value(), 0.0, kSourceFadeMs,
-      [&s](double alpha) { s.clipAlpha->set(alpha); }, QEasingCurve::OutQuad, [self, which, file] {
+      [&s](double alpha) { s.clipAlpha->set(alpha); }, QEasingCurve::OutQuad,
+      [self, which, file] {
         if (!self || !file) return;
         if (which == Side::left)
           self->showFiles(file, self->m_right.file);
@@ -372,8 +377,8 @@ void FileComparisonStageViewController::changeSelectedOriginalFile(QAction* item
           self->showFiles(self->m_left.file, file);
         SideView& side = self->side(which);
         widgets::animateValue(
-            side.view->viewport(), 0.0, 1.0, kSourceFadeMs, [&side](double alpha) { side.clipAlpha->set(alpha); },
-            QEasingCurve::InQuad);
+            side.view->viewport(), 0.0, 1.0, kSourceFadeMs,
+            [&side](double alpha) { side.clipAlpha->set(alpha); }, QEasingCurve::InQuad);
       });
 }
 
@@ -457,7 +462,8 @@ void FileComparisonStageViewController::viewDidDisappear() {
   for (SideView* s : {&m_left, &m_right}) disconnect(s->stateObservation);
   if (m_observedWindow) m_observedWindow->removeEventFilter(this);
   m_observedWindow = nullptr;
-  if (window && window->comparisonStageViewController() == this) window->setComparisonStageViewController(nullptr);
+  if (window && window->comparisonStageViewController() == this)
+    window->setComparisonStageViewController(nullptr);
 }
 
 bool FileComparisonStageViewController::eventFilter(QObject* watched, QEvent* event) {

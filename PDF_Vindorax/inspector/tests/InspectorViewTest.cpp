@@ -59,8 +59,9 @@ TEST(InspectorView, ShowsOnlyTheRowsWithAValueInTheirOrder) {
   properties.setTitleTextField(QString());  // an empty entry is a value
   properties.setAuthorNameTextField(QStringLiteral("<b>Ada</b>"));
   properties.setMaxImageResolutionTextField(QStringLiteral("300 dpi"));
-  EXPECT_EQ(shownRows(view), (QStringList{"File name=report", "Page count=0", "Maximum image resolution=300 dpi",
-                                          "Title=", "Author=<b>Ada</b>"}));
+  EXPECT_EQ(shownRows(view),
+            (QStringList{"File name=report", "Page count=0", "Maximum image resolution=300 dpi",
+                         "Title=", "Author=<b>Ada</b>"}));
   // Verbatim, never markup.
   EXPECT_EQ(view.rows()[9]->findChild<QLabel*>(QStringLiteral("value"))->textFormat(), Qt::PlainText);
   properties.setPageCountTextField(QStringLiteral("-"));

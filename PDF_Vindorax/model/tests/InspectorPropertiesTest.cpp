@@ -176,7 +176,8 @@ TEST(Inspector, theToolsAreOfferedForASelectionWithoutProtectedFiles) {
   InspectorHarness h;
   OriginalPDFFile* a = h.add(QStringLiteral("a.pdf"));
   OriginalPDFFile* b = h.add(QStringLiteral("b.pdf"));
-  OriginalPDFFile* locked = h.add(QStringLiteral("l.pdf"), {.protection = doctest::Protection::ownerRestrictsPrinting});
+  OriginalPDFFile* locked =
+      h.add(QStringLiteral("l.pdf"), {.protection = doctest::Protection::ownerRestrictsPrinting});
   const struct {
     QList<OriginalPDFFile*> selection;
     bool enabled;

@@ -45,7 +45,7 @@ TEST(PreviewScaleTest, FitZoomStepsAndLimits) {
   // A Letter page (612 points) at 96 dpi (4/3 pixels a point) in 828 pixels with 12 of margins.
   EXPECT_DOUBLE_EQ(PreviewScale::sizeToFit(828, 12, 612, 4.0 / 3.0), 1.0);
   EXPECT_DOUBLE_EQ(PreviewScale::sizeToFit(420, 12, 612, 4.0 / 3.0), 0.5);
-  EXPECT_DOUBLE_EQ(PreviewScale::sizeToFit(400, 12, 0, 1), 1.0);  // nothing to fit
+  EXPECT_DOUBLE_EQ(PreviewScale::sizeToFit(400, 12, 0, 1), 1.0);   // nothing to fit
   EXPECT_DOUBLE_EQ(PreviewScale::sizeToFit(10, 12, 612, 1), 1.0);  // no room at all
   EXPECT_DOUBLE_EQ(PreviewScale::sizeToFit(100000, 0, 1, 1), PreviewScale::maximum);
   EXPECT_DOUBLE_EQ(PreviewScale::zoomedIn(1.0), 1.25);
@@ -144,9 +144,8 @@ TEST_F(ComparisonTest, ShowsTheOriginalAndItsResultAndRegistersWithTheWindow) {
   EXPECT_NE(stage->leftPDFView()->document(), stage->rightPDFView()->document());
   EXPECT_TRUE(stage->selectedLeftPreviewSourcePopUpButton()->text().startsWith(QStringLiteral("Original (")));
   EXPECT_EQ(stage->selectedRightPreviewSourcePopUpButton()->text(), variant->menuTitle());
-  EXPECT_EQ(menuTitles(Side::right),
-            (QStringList{"Original", "-", "Medium Compression [x]", "Strong Compression [off]",
-                         "Light Compression [off]"}));
+  EXPECT_EQ(menuTitles(Side::right), (QStringList{"Original", "-", "Medium Compression [x]",
+                                                  "Strong Compression [off]", "Light Compression [off]"}));
   // Fitted: the page is as wide as the view, nothing to scroll sideways.
   EXPECT_EQ(stage->leftPDFView()->horizontalScrollBar()->maximum(), 0);
   EXPECT_DOUBLE_EQ(stage->rightPDFView()->scaleFactor(), stage->leftPDFView()->scaleFactor());
@@ -338,8 +337,8 @@ TEST_F(ComparisonTest, DraggingMovesThePageWithTheHandAndTheSpaceBarGoesToTheVie
   view->scrollToOrigin(QPoint(200, 300));
   QWidget* surface = view->viewport();
   const QPointF start(100, 100);
-  QMouseEvent press(QEvent::MouseButtonPress, start, surface->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, start, surface->mapToGlobal(start), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(surface, &press);
   EXPECT_EQ(surface->cursor().shape(), Qt::ClosedHandCursor);
   const QPointF moved(130, 80);
@@ -358,7 +357,8 @@ TEST_F(ComparisonTest, DraggingMovesThePageWithTheHandAndTheSpaceBarGoesToTheVie
   struct KeyWatcher : QObject {
     int spaces = 0;
     bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) ++spaces;
+      if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space)
+        ++spaces;
       return false;
     }
   } watcher;

@@ -22,10 +22,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QThread>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QThread>
 
 #include <atomic>
 #include <mutex>
@@ -51,8 +51,8 @@ class FakeEngine : public model::BitmapConversionEngine {
  public:
   enum class Outcome { smaller, notSmaller, error };
 
-  platform::Result<> convertToBitmap(const QString& input, const QString&, int resolution, const QString& output,
-                                     std::function<bool()> stopRequested) override {
+  platform::Result<> convertToBitmap(const QString& input, const QString&, int resolution,
+                                     const QString& output, std::function<bool()> stopRequested) override {
     {
       std::lock_guard lock(mutex);
       resolutions.push_back(resolution);
@@ -154,10 +154,10 @@ TEST_F(SheetTest, ConvertsWithTheSettingsReadAtConvertTimeAndSaves) {
   ASSERT_EQ(fake->resolutions.size(), 1u);
   EXPECT_EQ(fake->resolutions[0], 150);
   EXPECT_EQ(fake->inputs[0], original->tmpFilePath());
-  EXPECT_EQ(fake->profiles[0],
-            (engine::ProfileDictionary{{QStringLiteral("imageQuality"), double(0.6f)},
-                                       {QStringLiteral("imageResolution"), 150},
-                                       {QStringLiteral("customProducer"), QStringLiteral("PDF Vindorax 4")}}));
+  EXPECT_EQ(fake->profiles[0], (engine::ProfileDictionary{
+                                   {QStringLiteral("imageQuality"), double(0.6f)},
+                                   {QStringLiteral("imageResolution"), 150},
+                                   {QStringLiteral("customProducer"), QStringLiteral("PDF Vindorax 4")}}));
   // The intermediate had a name of its own in the private folder, and nothing of it is left.
   EXPECT_TRUE(fake->compressedInputs[0].startsWith(platform::AppPaths::temporaryDir()));
   EXPECT_FALSE(fake->compressedInputs[0].endsWith(QStringLiteral("/temp.pdf")));

@@ -18,7 +18,8 @@ QList<ComparisonSource> comparisonSources(OriginalPDFFile* original, const PDFFi
       entry.enabled = entry.choosable = true;
     } else if (variant->isCompressing()) {
       //: A compression profile in the comparison's source menu while its result is being made.
-      entry.title = QCoreApplication::translate("ComparisonSources", "%1 (Compressing…)").arg(variant->menuTitle());
+      entry.title =
+          QCoreApplication::translate("ComparisonSources", "%1 (Compressing…)").arg(variant->menuTitle());
       entry.enabled = true;
     }
     entries.append(entry);

@@ -33,9 +33,10 @@ class StandardBitmapConversionEngine : public BitmapConversionEngine {
                                                                       options);
     if (!converted) return platform::Result<>::failure(converted.error);
     if (!converted.value.failedPages.isEmpty())
-      platform::log(QStringLiteral("WARNING: #bmP4ge - %1 pages of %2 could not be rendered and were left out.")
-                        .arg(converted.value.failedPages.size())
-                        .arg(input));
+      platform::log(
+          QStringLiteral("WARNING: #bmP4ge - %1 pages of %2 could not be rendered and were left out.")
+              .arg(converted.value.failedPages.size())
+              .arg(input));
     return platform::Result<>::success();
   }
 
@@ -127,8 +128,8 @@ void BitmapConversionJob::convert() {
   const std::shared_ptr<Files> files = m_files;
   QPointer<BitmapConversionJob> self(this);
   PDFFile::sharedFileOperationQueue()->start([=] {
-    const platform::Result<> result = engine->convertToBitmap(input, password, resolution, files->intermediatePath,
-                                                              [files] { return files->stopped.load(); });
+    const platform::Result<> result = engine->convertToBitmap(
+        input, password, resolution, files->intermediatePath, [files] { return files->stopped.load(); });
     platform::MainQueue::async([self, files, result] {
       if (!self || files->stopped) {
         files->remove();
@@ -149,17 +150,18 @@ void BitmapConversionJob::converted(const platform::Result<>& result) {
   if (isStopped()) return;
   const std::shared_ptr<Files> files = m_files;
   QPointer<BitmapConversionJob> self(this);
-  m_engine->compress(files->intermediatePath, files->resultPath, profile(m_imageQuality, m_resolution),
-                     [self, files](const QStringList& written, const std::optional<engine::EngineError>& error) {
-                       // May come on the compressor's worker: everything else happens on the main thread.
-                       platform::MainQueue::async([self, files, written, error] {
-                         if (!self || files->stopped) {
-                           files->remove();
-                           return;
-                         }
-                         self->compressed(written, error);
-                       });
-                     });
+  m_engine->compress(
+      files->intermediatePath, files->resultPath, profile(m_imageQuality, m_resolution),
+      [self, files](const QStringList& written, const std::optional<engine::EngineError>& error) {
+        // May come on the compressor's worker: everything else happens on the main thread.
+        platform::MainQueue::async([self, files, written, error] {
+          if (!self || files->stopped) {
+            files->remove();
+            return;
+          }
+          self->compressed(written, error);
+        });
+      });
 }
 
 void BitmapConversionJob::compressed(const QStringList& writtenPaths,
