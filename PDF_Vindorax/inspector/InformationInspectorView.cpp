@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace inspector {
 
 namespace {
@@ -219,8 +221,10 @@ void InformationInspectorView::showModel() {
   const qint64 selected = p ? p->numberOfSelceedFiles() : 0;
   m_metadata->setVisible(selected != 0);
   m_header->setText(selected < 2 ? tr("Original File Metadata") : tr("Metadata Of %1 Files").arg(selected));
-  for (qsizetype i = 0; i < m_rows.size(); ++i)
-    m_rows[i]->setValue(p ? (p->*kRows[i].value)() : QStringLiteral("-"));
+  for (qsizetype i = 0; i < m_rows.size(); ++i) {
+    const auto value = kRows[i].value;
+    m_rows[i]->setValue(p ? std::invoke(value, p) : QStringLiteral("-"));
+  }
   const bool reading = p && p->numberOfPropertyFetshes() != 0;
   m_readingLine->setVisible(reading);
   if (reading)
