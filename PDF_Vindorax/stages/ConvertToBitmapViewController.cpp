@@ -364,11 +364,12 @@ void ConvertToBitmapViewController::saveResult(const QString& resultPath, const 
                        tr("“%1” could not be moved to the Trash.").arg(QFileInfo(destination).fileName()),
                        replaced.error + QStringLiteral("\n\n") +
                            tr("Do you want to replace it anyway? It will be deleted immediately."),
-                       {tr("Cancel"), tr("Replace")},
-                       {}},
+                       {tr("Replace"), tr("Cancel")},
+                       {},
+                       1},
                       [self, presentation, resultPath, destination](int button, bool) {
                         if (!self || !self->m_shown || self->m_presentation != presentation) return;
-                        if (button == 1) self->saveResult(resultPath, destination, false);
+                        if (button == 0) self->saveResult(resultPath, destination, false);
                       });
     return;
   }

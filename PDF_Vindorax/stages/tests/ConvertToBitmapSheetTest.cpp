@@ -207,16 +207,19 @@ TEST_F(SheetTest, AFileTheTrashRefusesIsKeptUnlessTheUserLetsItGo) {
   const QString target = destination(QStringLiteral("kept.pdf"));
   ASSERT_TRUE(write(target, "old"));
   h.prompter().nextSavePanel = QUrl::fromLocalFile(target);
-  h.prompter().answer = [](const shell::AlertSpec&) { return 0; };  // Cancel
+  h.prompter().answer = [](const shell::AlertSpec&) { return 1; };  // Cancel
   sheet->present();
   sheet->convertPageContentToBitmap();
   ASSERT_TRUE(h.settle([&] { return !h.prompter().alerts.isEmpty(); }));
+  // Cancel, the button Enter and Escape press, keeps the file.
+  EXPECT_EQ(h.prompter().alerts.first().defaultButton, 1);
+  EXPECT_EQ(h.prompter().alerts.first().buttons.last(), QStringLiteral("Cancel"));
   EXPECT_EQ(sheet->state(), State::ready);
   EXPECT_TRUE(sheet->isVisible());
   EXPECT_EQ(contents(target), QByteArray("old"));
   EXPECT_EQ(leftovers().size(), 1);
 
-  h.prompter().answer = [](const shell::AlertSpec&) { return 1; };  // Replace
+  h.prompter().answer = [](const shell::AlertSpec&) { return 0; };  // Replace
   sheet->convertPageContentToBitmap();
   ASSERT_TRUE(settleState(State::closed));
   EXPECT_EQ(contents(target), QByteArray("compressed"));
