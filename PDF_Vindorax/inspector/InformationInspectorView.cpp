@@ -35,12 +35,6 @@ QFont headlineFont(const QFont& base) {
   return font;
 }
 
-QFont calloutFont(const QFont& base) {
-  QFont font = base;
-  if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() - 1);
-  return font;
-}
-
 QLabel* secondaryLabel(const QString& text, const QFont& font, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setFont(font);
@@ -118,7 +112,7 @@ InformationInspectorView::InformationInspectorView(model::InspectorProperties* i
     : QWidget(parent), m_properties(inspectorProperties) {
   setObjectName(QStringLiteral("InformationInspectorView"));
   const QFont headline = headlineFont(font());
-  const QFont callout = calloutFont(font());
+  const QFont callout = InformationView::calloutFont(font());
 
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);

@@ -5,17 +5,6 @@
 
 namespace inspector {
 
-namespace {
-
-// The inspector's text: a point smaller than the window's, as a callout is.
-QFont calloutFont(const QFont& base) {
-  QFont font = base;
-  if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() - 1);
-  return font;
-}
-
-}  // namespace
-
 InformationView::InformationView(const QString& title, QWidget* parent)
     : QWidget(parent), m_title(new QLabel(title, this)), m_valueLabel(new QLabel(this)) {
   auto* layout = new QHBoxLayout(this);
@@ -40,6 +29,12 @@ InformationView::InformationView(const QString& title, QWidget* parent)
   layout->addSpacing(8);
   layout->addWidget(m_valueLabel, 1);
   setValue(QStringLiteral("-"));
+}
+
+QFont InformationView::calloutFont(const QFont& base) {
+  QFont font = base;
+  if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() - 1);
+  return font;
 }
 
 QString InformationView::title() const {

@@ -1,6 +1,7 @@
 // One row of the metadata inspector: a label and its value, shown only while there is a value.
 #pragma once
 
+#include <QFont>
 #include <QWidget>
 
 class QLabel;
@@ -17,6 +18,9 @@ class InformationView : public QWidget {
   QString value() const { return m_value; }
   // The no-value marker "-" hides the row; any other text, an empty one too, shows it verbatim.
   void setValue(const QString& value);
+
+  // The inspector's text: a point smaller than the window's, as a callout is.
+  static QFont calloutFont(const QFont& base);
 
  private:
   QLabel* m_title;

@@ -25,7 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPdfDocument>
-#include <QToolButton>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace stages {
@@ -108,12 +108,10 @@ void FileComparisonStageViewController::buildSide(Side which) {
   s.container = new QWidget(header);
   auto* containerLayout = new QHBoxLayout(s.container);
   containerLayout->setContentsMargins(0, 0, 0, 0);
-  s.popUp = new QToolButton(s.container);
-  s.popUp->setObjectName(name == QLatin1String("left")
-                             ? QStringLiteral("selectedLeftPreviewSourcePopUpButton")
-                             : QStringLiteral("selectedRightPreviewSourcePopUpButton"));
-  s.popUp->setPopupMode(QToolButton::InstantPopup);
-  s.popUp->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // A pop-up button: its menu opens on a click, its arrow beside the shown entry.
+  s.popUp = new QPushButton(s.container);
+  s.popUp->setObjectName(which == Side::left ? QStringLiteral("selectedLeftPreviewSourcePopUpButton")
+                                             : QStringLiteral("selectedRightPreviewSourcePopUpButton"));
   s.popUp->setAccessibleName(which == Side::left ? tr("Left document") : tr("Right document"));
   s.menu = new QMenu(s.popUp);
   s.popUp->setMenu(s.menu);
@@ -134,9 +132,6 @@ void FileComparisonStageViewController::buildSide(Side which) {
   s.view = new PreviewPDFView(body);
   s.view->setObjectName(which == Side::left ? QStringLiteral("leftPDFView") : QStringLiteral("rightPDFView"));
   s.view->setFrameShape(QFrame::NoFrame);
-  // The pages on the pane's own background, each with the view's page shadow.
-  s.view->viewport()->setAutoFillBackground(false);
-  s.view->setStyleSheet(QStringLiteral("QPdfView { background: transparent; }"));
   s.spinner = new widgets::ProgressSpinner(body);
   s.spinner->setObjectName(which == Side::left ? QStringLiteral("leftProgressIndocator")
                                                : QStringLiteral("rightProgressIndicator"));

@@ -18,7 +18,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPdfDocument;
-class QToolButton;
+class QPushButton;
 
 namespace widgets {
 class ProgressSpinner;
@@ -53,8 +53,8 @@ class FileComparisonStageViewController : public shell::PDFVindoraxViewControlle
   PreviewSplitView* splitView() const { return m_splitView; }
   PreviewPDFView* leftPDFView() const { return m_left.view; }
   PreviewPDFView* rightPDFView() const { return m_right.view; }
-  QToolButton* selectedLeftPreviewSourcePopUpButton() const { return m_left.popUp; }
-  QToolButton* selectedRightPreviewSourcePopUpButton() const { return m_right.popUp; }
+  QPushButton* selectedLeftPreviewSourcePopUpButton() const { return m_left.popUp; }
+  QPushButton* selectedRightPreviewSourcePopUpButton() const { return m_right.popUp; }
   widgets::ProgressSpinner* leftProgressIndocator() const { return m_left.spinner; }  // sic
   widgets::ProgressSpinner* rightProgressIndicator() const { return m_right.spinner; }
   model::PDFFile* leftPDFFile() const { return m_left.file; }
@@ -81,7 +81,7 @@ class FileComparisonStageViewController : public shell::PDFVindoraxViewControlle
   struct SideView {
     ColoredDividerlessSplitView* pane = nullptr;
     QWidget* container = nullptr;  // the pop-up's superview
-    QToolButton* popUp = nullptr;
+    QPushButton* popUp = nullptr;
     QMenu* menu = nullptr;
     PreviewPDFView* view = nullptr;
     widgets::ProgressSpinner* spinner = nullptr;

@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QPointer>
 #include <QScreen>
@@ -20,6 +22,11 @@ namespace stages {
 namespace {
 // The pointer may have left while the cursor was set: it is set once more a moment later.
 constexpr double kCursorRecheckDelay = 0.3;
+// The page shadow: how far it reaches beyond the page, how far down it falls, and how dark it is
+// next to the page.
+constexpr int kShadowReach = 5;
+constexpr int kShadowDrop = 1;
+constexpr double kShadowAlpha = 0.22;
 }  // namespace
 
 double PreviewScale::sizeToFit(double viewportWidth, double marginsWidth, double pointWidth,
@@ -50,6 +57,73 @@ PreviewPDFView::PreviewPDFView(QWidget* parent) : QPdfView(parent) {
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setMouseTracking(true);
   viewport()->setCursor(Qt::OpenHandCursor);
+  // No background of its own: the view paints its surroundings in the palette's dark colour.
+  viewport()->setAutoFillBackground(false);
+  QPalette clear = palette();
+  clear.setColor(QPalette::Dark, Qt::transparent);
+  setPalette(clear);
+  connect(this, &QPdfView::documentChanged, this, [this](QPdfDocument* shown) {
+    disconnect(m_documentStatusObservation);
+    if (shown)
+      m_documentStatusObservation =
+          connect(shown, &QPdfDocument::statusChanged, this, &PreviewPDFView::rememberPageSizes);
+    rememberPageSizes();
+  });
+}
+
+void PreviewPDFView::rememberPageSizes() {
+  m_pagePointSizes.clear();
+  const QPdfDocument* pdf = document();
+  if (!pdf || pdf->status() != QPdfDocument::Status::Ready) return;
+  for (int page = 0; page < pdf->pageCount(); ++page) m_pagePointSizes << pdf->pagePointSize(page);
+  viewport()->update();
+}
+
+QList<QRect> PreviewPDFView::pageGeometries() const {
+  const double scale = pixelsPerPoint() * zoomFactor();
+  QList<QSize> sizes;
+  int widest = 0;
+  for (const QSizeF& points : m_pagePointSizes) {
+    sizes << (points * scale).toSize();
+    widest = std::max(widest, sizes.last().width());
+  }
+  const QMargins margins = documentMargins();
+  const int documentWidth = std::max(widest + margins.left() + margins.right(), viewport()->width());
+  QList<QRect> pages;
+  int top = margins.top();
+  for (const QSize& size : sizes) {
+    pages << QRect(QPoint((documentWidth - size.width()) / 2, top), size);
+    top += size.height() + pageSpacing();
+  }
+  return pages;
+}
+
+void PreviewPDFView::paintEvent(QPaintEvent* event) {
+  paintPageShadows(event->rect());
+  QPdfView::paintEvent(event);
+}
+
+void PreviewPDFView::paintPageShadows(const QRect& dirty) {
+  if (m_pagePointSizes.isEmpty()) return;
+  QPainter painter(viewport());
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setClipRect(dirty);
+  painter.setPen(Qt::NoPen);
+  const QPoint origin = boundsOrigin();
+  painter.translate(-origin);
+  const QRect visible =
+      QRect(origin, viewport()->size()).adjusted(-kShadowReach, -kShadowReach, kShadowReach, kShadowReach);
+  QColor shadow = palette().color(QPalette::Shadow);
+  // Rings that grow fainter outwards; their overlap next to the page is the darkest.
+  shadow.setAlphaF(kShadowAlpha / kShadowReach);
+  painter.setBrush(shadow);
+  for (const QRect& page : pageGeometries()) {
+    if (page.top() > visible.bottom()) break;
+    if (!page.intersects(visible)) continue;
+    for (int ring = kShadowReach; ring > 0; --ring)
+      painter.drawRoundedRect(QRectF(page).adjusted(-ring, -ring + kShadowDrop, ring, ring + kShadowDrop),
+                              ring, ring);
+  }
 }
 
 double PreviewPDFView::pixelsPerPoint() {
@@ -62,11 +136,8 @@ void PreviewPDFView::setScaleFactor(double scale) {
 }
 
 double PreviewPDFView::scaleFactorForSizeToFit() const {
-  const QPdfDocument* pdf = document();
   double widest = 0;
-  if (pdf && pdf->status() == QPdfDocument::Status::Ready)
-    for (int page = 0; page < pdf->pageCount(); ++page)
-      widest = std::max(widest, pdf->pagePointSize(page).width());
+  for (const QSizeF& points : m_pagePointSizes) widest = std::max(widest, points.width());
   const QMargins margins = documentMargins();
   // The width the vertical scroll bar leaves, when it shows or will show once the pages are laid out.
   int width = viewport()->width();

@@ -1,10 +1,14 @@
 // The PDF view of the comparison stage: the document scrolls by dragging it with the hand, has no
-// context menu and passes the space bar on. Its scale and scroll origin are what the stage keeps
+// context menu and passes the space bar on. Its pages lie on the background of the view around it,
+// each with a shadow. Its scale and scroll origin are what the stage keeps
 // in step between its two sides.
 #pragma once
 
+#include <QList>
 #include <QPdfView>
 #include <QPoint>
+#include <QRect>
+#include <QSizeF>
 
 namespace stages {
 
@@ -39,6 +43,9 @@ class PreviewPDFView : public QPdfView {
   void scrollToOrigin(const QPoint& origin);
   // The screen's pixels a point at scale 1, as the view lays pages out.
   static double pixelsPerPoint();
+  // Where the pages lie in the document, in the view's pixels at the current scale: one below the
+  // other, each centred in the view's width, as the view lays them out.
+  QList<QRect> pageGeometries() const;
 
  Q_SIGNALS:
   // The visible part moved (scrolled, or the layout changed under it). Emitted synchronously.
@@ -53,11 +60,16 @@ class PreviewPDFView : public QPdfView {
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   // Zooms to scale keeping the middle of the visible part where it is.
   void zoomKeepingCentre(double scale);
+  void rememberPageSizes();
+  void paintPageShadows(const QRect& dirty);
 
+  QList<QSizeF> m_pagePointSizes;  // of the shown document once it is ready
+  QMetaObject::Connection m_documentStatusObservation;
   QPoint m_lastDragPosition;
   bool m_dragging = false;
 };

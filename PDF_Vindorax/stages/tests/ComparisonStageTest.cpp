@@ -28,9 +28,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPdfDocument>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QToolButton>
 
 #include <cmath>
 
@@ -104,7 +104,7 @@ class ComparisonTest : public ::testing::Test {
   }
   QStringList menuTitles(Side side) {
     stage->fillPopUp(side);
-    QToolButton* popUp = side == Side::left ? stage->selectedLeftPreviewSourcePopUpButton()
+    QPushButton* popUp = side == Side::left ? stage->selectedLeftPreviewSourcePopUpButton()
                                             : stage->selectedRightPreviewSourcePopUpButton();
     QStringList titles;
     for (const QAction* item : popUp->menu()->actions())
@@ -115,7 +115,7 @@ class ComparisonTest : public ::testing::Test {
     return titles;
   }
   QAction* menuItem(Side side, const QString& prefix) {
-    QToolButton* popUp = side == Side::left ? stage->selectedLeftPreviewSourcePopUpButton()
+    QPushButton* popUp = side == Side::left ? stage->selectedLeftPreviewSourcePopUpButton()
                                             : stage->selectedRightPreviewSourcePopUpButton();
     stage->fillPopUp(side);
     for (QAction* item : popUp->menu()->actions())
