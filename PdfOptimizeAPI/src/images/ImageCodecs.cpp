@@ -77,26 +77,33 @@ std::optional<std::string> pngFilterRows(ByteView packed, int columns, int color
   return text(result.value);
 }
 
-std::optional<std::string> ccittG4Compress(ByteView packed, int width, int height) {
+namespace {
+
+// The first height rows of packed 1-bit data as a bitonal image; none when the data is short.
+std::optional<BitImage> bitImageOf(ByteView packed, int width, int height) {
   BitImage image;
   image.width = width;
   image.height = height;
   if (packed.size() < image.rowBytes() * static_cast<size_t>(std::max(0, height))) return std::nullopt;
   image.bits.assign(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(image.rowBytes() * height));
   if (!image.valid()) return std::nullopt;
-  auto result = encodeCcittG4(image);
+  return image;
+}
+
+}  // namespace
+
+std::optional<std::string> ccittG4Compress(ByteView packed, int width, int height) {
+  auto image = bitImageOf(packed, width, height);
+  if (!image) return std::nullopt;
+  auto result = encodeCcittG4(*image);
   if (!result.ok()) return std::nullopt;
   return text(result.value.data);
 }
 
 std::optional<std::string> jbig2Compress(ByteView packed, int width, int height) {
-  BitImage image;
-  image.width = width;
-  image.height = height;
-  if (packed.size() < image.rowBytes() * static_cast<size_t>(std::max(0, height))) return std::nullopt;
-  image.bits.assign(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(image.rowBytes() * height));
-  if (!image.valid()) return std::nullopt;
-  auto result = encodeJbig2Generic(image);
+  auto image = bitImageOf(packed, width, height);
+  if (!image) return std::nullopt;
+  auto result = encodeJbig2Generic(*image);
   if (!result.ok()) return std::nullopt;
   return text(result.value);
 }

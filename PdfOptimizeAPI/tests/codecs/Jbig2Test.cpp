@@ -53,6 +53,14 @@ Bytes embeddedStream(const BitImage& image, bool endOfPage) {
   return stream;
 }
 
+// Compares the image's own columns; the bits after the last one do not count.
+void expectSameBits(const BitImage& decoded, const BitImage& image) {
+  ASSERT_EQ(decoded.width, image.width);
+  ASSERT_EQ(decoded.height, image.height);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) ASSERT_EQ(decoded.bit(x, y), image.bit(x, y)) << x << "," << y;
+}
+
 TEST(Jbig2, DecodesGenericRegionsToPdfPolarity) {
   const BitImage images[] = {test::scanImage(640, 200), test::scanImage(33, 17, 4)};
   for (const auto& image : images) {
@@ -60,11 +68,7 @@ TEST(Jbig2, DecodesGenericRegionsToPdfPolarity) {
       SCOPED_TRACE(::testing::Message() << image.width << " wide, end of page " << endOfPage);
       auto decoded = decodeJbig2(embeddedStream(image, endOfPage));
       ASSERT_TRUE(decoded.ok()) << decoded.error;
-      ASSERT_EQ(decoded.value.width, image.width);
-      ASSERT_EQ(decoded.value.height, image.height);
-      for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-          ASSERT_EQ(decoded.value.bit(x, y), image.bit(x, y)) << x << "," << y;
+      expectSameBits(decoded.value, image);
     }
   }
 }
@@ -157,11 +161,7 @@ TEST(Jbig2, GenericEncoderRoundTripsThroughJbig2dec) {
     ASSERT_TRUE(encoded.ok()) << encoded.error;
     auto decoded = decodeJbig2(encoded.value);
     ASSERT_TRUE(decoded.ok()) << decoded.error;
-    ASSERT_EQ(decoded.value.width, image.width);
-    ASSERT_EQ(decoded.value.height, image.height);
-    for (int y = 0; y < image.height; ++y)
-      for (int x = 0; x < image.width; ++x)
-        ASSERT_EQ(decoded.value.bit(x, y), image.bit(x, y)) << x << "," << y;
+    expectSameBits(decoded.value, image);
   }
   EXPECT_FALSE(encodeJbig2Generic(BitImage{}).ok());
 }
