@@ -46,8 +46,11 @@ qint64 AutomationInstaller::installedWorkflowVersion() const {
 }
 
 void AutomationInstaller::recordVersionIf(const QList<InstallOutcome>& outcomes) {
-  if (allDone(outcomes))
-    model::Settings(m_defaults).setInstalledPDFVindoraxWorkflowVersion(currentPDFVindoraxWorkflowVersion);
+  if (!allDone(outcomes)) return;
+  model::Settings settings(m_defaults);
+  settings.setInstalledPDFVindoraxWorkflowVersion(currentPDFVindoraxWorkflowVersion);
+  // The folder grant of earlier versions is not needed by the installed workflows.
+  settings.setGrantAccessBookmarkURL(QUrl());
 }
 
 }  // namespace automation

@@ -34,6 +34,7 @@ TEST_F(InstallerTest, TheVersionIsRecordedOnlyAfterTheQuickActionIsInPlace) {
   AutomationInstaller installer(m_dir.filePath(QStringLiteral("bin")), m_defaults,
                                 [](const QString&, const QStringList&) { return true; });
   EXPECT_EQ(installer.installedWorkflowVersion(), 0) << "nothing installed in a fresh store";
+  model::Settings(m_defaults).setGrantAccessBookmarkURL(QUrl::fromLocalFile(m_dir.path()));
 
   // A plain file where Nautilus keeps its scripts: that entry cannot be written.
   const QString scripts =
@@ -45,6 +46,7 @@ TEST_F(InstallerTest, TheVersionIsRecordedOnlyAfterTheQuickActionIsInPlace) {
   QList<InstallOutcome> outcomes = installer.installQuickActionWorkflow(Overwrite::OnlyOurs);
   EXPECT_EQ(automation::withResult(outcomes, InstallOutcome::Result::Failed).size(), 1);
   EXPECT_EQ(installer.installedWorkflowVersion(), 0) << "a failed install records no version";
+  EXPECT_FALSE(model::Settings(m_defaults).GrantAccessBookmarkURL().isEmpty());
   ASSERT_TRUE(QFile::remove(scripts));
 
   // Someone's own script under our name asks first.
@@ -61,6 +63,7 @@ TEST_F(InstallerTest, TheVersionIsRecordedOnlyAfterTheQuickActionIsInPlace) {
   outcomes = installer.installQuickActionWorkflow(Overwrite::Confirmed);
   EXPECT_TRUE(automation::allDone(outcomes));
   EXPECT_EQ(installer.installedWorkflowVersion(), AutomationInstaller::currentPDFVindoraxWorkflowVersion);
+  EXPECT_TRUE(model::Settings(m_defaults).GrantAccessBookmarkURL().isEmpty());
   EXPECT_TRUE(QFileInfo::exists(action::WorkflowFile::quickActionPath()));
   EXPECT_TRUE(automation::allDone(installer.removeQuickAction(Overwrite::OnlyOurs)));
   EXPECT_FALSE(installer.quickActionEntries().installed());

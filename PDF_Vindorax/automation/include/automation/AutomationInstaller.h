@@ -27,7 +27,7 @@ class AutomationInstaller {
   const CommandLineToolLink& commandLineTool() const { return m_link; }
 
   // The workflow (defaults unless saved already) and the file-manager entries; the version is
-  // recorded when every step is done.
+  // recorded, and the old folder grant (GrantAccessBookmarkURL) cleared, when every step is done.
   QList<InstallOutcome> installQuickActionWorkflow(Overwrite overwrite);
   QList<InstallOutcome> removeQuickAction(Overwrite overwrite);
   QList<InstallOutcome> installFolderActionWorkflow(const QString& folder, Overwrite overwrite);
