@@ -224,7 +224,11 @@ void AutomationPreferencesViewController::showEvent(QShowEvent* event) {
   // Once laid out, the window grows downwards by what the sections lack, as far as the screen
   // lets it; its top edge stays where it is.
   QTimer::singleShot(0, this, [this] {
-    const int missing = automationsStackView->sizeHint().height() - scrollView->viewport()->height();
+    // Wrapped texts need the height they take at the width they have, not at their preferred one.
+    const int width = scrollView->viewport()->width();
+    const int needed = automationsStackView->hasHeightForWidth() ? automationsStackView->heightForWidth(width)
+                                                                 : automationsStackView->sizeHint().height();
+    const int missing = needed - scrollView->viewport()->height();
     if (missing <= 0) return;
     QWidget* top = window();
     int height = top->height() + missing;

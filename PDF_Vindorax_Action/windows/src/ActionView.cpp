@@ -280,6 +280,12 @@ ActionView::ActionView(PDF_Vindorax_Action& action, const QString& workflowPath,
     auto* button = new QPushButton(title, this);
     button->setCheckable(true);
     button->setObjectName(QStringLiteral("tab%1").arg(index));
+    // The page shown is told by more than the button's shade, which dark palettes barely change.
+    connect(button, &QPushButton::toggled, button, [button](bool on) {
+      QFont font = button->font();
+      font.setBold(on);
+      button->setFont(font);
+    });
     m_tabButtons->addButton(button, index++);
     buttons->addWidget(button);
   }
