@@ -1,12 +1,22 @@
 # Compiler settings every target of the project shares.
 
+# Warnings, in every preset (ci and asan make them errors). Outside libraries come in as system
+# headers (imported targets, /usr/include), so their macros and inline code set off none of these.
 add_library(vindorax_defaults INTERFACE)
 target_compile_options(vindorax_defaults INTERFACE
-  -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
+  -Wall -Wextra -Wpedantic -Wno-missing-field-initializers -Wshadow
+  $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor -Wold-style-cast>
   $<$<BOOL:${VINDORAX_WERROR}>:-Werror>)
 target_compile_definitions(vindorax_defaults INTERFACE
   QT_NO_KEYWORDS
   VINDORAX_BUNDLE_ID="${BUNDLE_ID}" VINDORAX_GROUP_ID="${GROUP_ID}")
+
+# -Wconversion for the targets (and tests) of one folder: the layers below the windows, where
+# every narrowing is written out where it happens. The window layers and the library leave it off,
+# where Qt's qreal/int and pixel arithmetic would need a cast on most lines.
+macro(vindorax_warn_conversions)
+  add_compile_options(-Wconversion)
+endmacro()
 
 if(VINDORAX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -39,14 +39,14 @@ void RVDropPDFFileView::dragLeaveEvent(QDragLeaveEvent* event) {
   event->accept();
 }
 
-bool RVDropPDFFileView::performDrop(const QMimeData* data) {
+bool RVDropPDFFileView::performDrop(const QMimeData* mime) {
   m_files.clear();
-  if (!data || !data->hasUrls()) {
+  if (!mime || !mime->hasUrls()) {
     platform::log(QStringLiteral("Error MyNSView performDragOperation"));
     if (m_delegate) m_delegate->pdfFileViewDidExit(this);
     return false;
   }
-  m_files = collectFiles(data->urls());
+  m_files = collectFiles(mime->urls());
   if (m_files.isEmpty()) {
     if (m_delegate) m_delegate->pdfFileViewDidExit(this);
     return false;

@@ -45,7 +45,7 @@ class RVDropPDFFileView : public widgets::ColoredBackgroundView {
   static QList<QUrl> collectFiles(const QList<QUrl>& dropped);
   // Takes the drop's files: true (and the delegate gets them) when a PDF file was among them;
   // false (and the delegate hears that the drag left) otherwise.
-  bool performDrop(const QMimeData* data);
+  bool performDrop(const QMimeData* mime);
 
  Q_SIGNALS:
   void doubleClicked();

@@ -176,10 +176,10 @@ void DraggableFileIconImageView::runDrag(model::CompressedPDFFile* variant, cons
   m_lastDragCopy = copy;
   QPointer<DraggableFileIconImageView> self(this);
   QPointer<model::CompressedPDFFile> guarded(variant);
-  auto* data = new QMimeData;
-  data->setUrls({QUrl::fromLocalFile(copy)});
+  auto* mime = new QMimeData;
+  mime->setUrls({QUrl::fromLocalFile(copy)});
   auto* drag = new QDrag(this);
-  drag->setMimeData(data);
+  drag->setMimeData(mime);
   // A drag image cannot change its size on the way, so it has the size that still lets the
   // pointer see where it drops: the icon's own, at most kDragImageSize.
   const QPixmap pixmap = iconPixmap(std::min({width(), height(), kDragImageSize}));

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <CaseName.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -197,8 +199,7 @@ TEST_P(CorpusFiles, GiveCheckedFilesThatKeepTheirStructureAndAreNoLarger) {
   EXPECT_GT(files, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, CorpusFiles, testing::ValuesIn(kConfigurations),
-                         [](const testing::TestParamInfo<Configuration>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusFiles, testing::ValuesIn(kConfigurations), testsupport::CaseName());
 
 }  // namespace
 }  // namespace pdfopt::test

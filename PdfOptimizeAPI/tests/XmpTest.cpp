@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <CaseName.h>
+
 #include <regex>
 
 namespace pdfopt {
@@ -87,11 +89,7 @@ TEST_P(XmpSetTest, PropertyHasTheNewValue) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Xmp, XmpSetTest, ::testing::ValuesIn(kCases), [](const auto& info) {
-  std::string n;
-  for (char ch : std::string(info.param.name)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Xmp, XmpSetTest, ::testing::ValuesIn(kCases), testsupport::CaseName());
 
 TEST(Xmp, PacketWithoutRdfIsLeftAlone) {
   std::string xml = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>";

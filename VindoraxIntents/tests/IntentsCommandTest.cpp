@@ -4,6 +4,7 @@
 
 #include <intents/IntentsCommand.h>
 
+#include <CaseName.h>
 #include <TestPdf.h>
 
 #include <platform/StatisticsFile.h>
@@ -144,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "does not name a local file"},
         ArgumentCase{
             "GuiWithoutDisplay", {QStringLiteral("--gui"), QStringLiteral("extract-images")}, {}, "--gui"}),
-    [](const ::testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST_F(IntentsCommandTest, CommandLineRequestPrintsTheResponse) {
   const QString input = makeInput("in/My Report.pdf", 2000);

@@ -6,6 +6,8 @@
 #include <intents/ParameterResolution.h>
 #include <intents/RunImageExtractionIntent.h>
 
+#include <CaseName.h>
+
 using namespace intents;
 
 namespace intentstest {
@@ -75,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  QStringLiteral("/x.Pdf"), QStringLiteral("/.pdf")},
                      {Kind::Success, Kind::Unsupported, Kind::Success, Kind::Unsupported, Kind::Unsupported,
                       Kind::Success, Kind::Success}}),
-    [](const ::testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST(FileResolution, TheResolvedFileIsTheGivenOneAndDataWithoutURLIsRefused) {
   RunImageExtractionIntent intent;

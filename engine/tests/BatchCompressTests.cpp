@@ -5,6 +5,7 @@
 #include <platform/AppPaths.h>
 #include <platform/FileOperations.h>
 
+#include <CaseName.h>
 #include <TestEnvironment.h>
 
 #include <QDir>
@@ -141,25 +142,25 @@ TEST_P(NewNameTest, ExistingDestinationGivesTheNextFreeName) {
                        c.expected + QStringLiteral(".")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Batch, NewNameTest,
-    ::testing::Values(NameCase{"Second",
-                               QStringLiteral("report.pdf"),
-                               {QStringLiteral("report.pdf")},
-                               QStringLiteral("report 2.pdf")},
-                      NameCase{"Third",
-                               QStringLiteral("report.pdf"),
-                               {QStringLiteral("report.pdf"), QStringLiteral("report 2.pdf")},
-                               QStringLiteral("report 3.pdf")},
-                      NameCase{"UpperCaseExtension",
-                               QStringLiteral("scan.PDF"),
-                               {QStringLiteral("scan.PDF")},
-                               QStringLiteral("scan 2.pdf")},
-                      NameCase{"OnlyTheLastExtensionGoes",
-                               QStringLiteral("a.b.pdf"),
-                               {QStringLiteral("a.b.pdf")},
-                               QStringLiteral("a.b 2.pdf")}),
-    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Batch, NewNameTest,
+                         ::testing::Values(NameCase{"Second",
+                                                    QStringLiteral("report.pdf"),
+                                                    {QStringLiteral("report.pdf")},
+                                                    QStringLiteral("report 2.pdf")},
+                                           NameCase{
+                                               "Third",
+                                               QStringLiteral("report.pdf"),
+                                               {QStringLiteral("report.pdf"), QStringLiteral("report 2.pdf")},
+                                               QStringLiteral("report 3.pdf")},
+                                           NameCase{"UpperCaseExtension",
+                                                    QStringLiteral("scan.PDF"),
+                                                    {QStringLiteral("scan.PDF")},
+                                                    QStringLiteral("scan 2.pdf")},
+                                           NameCase{"OnlyTheLastExtensionGoes",
+                                                    QStringLiteral("a.b.pdf"),
+                                                    {QStringLiteral("a.b.pdf")},
+                                                    QStringLiteral("a.b 2.pdf")}),
+                         testsupport::CaseName());
 
 TEST_F(BatchTest, EmptyOutputFolderMeansBesideTheInput) {
   const QString input = makeInput("in/report.pdf");

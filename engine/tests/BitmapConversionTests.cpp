@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <CaseName.h>
+
 #include <poppler-document.h>
 #include <poppler-image.h>
 #include <poppler-page-renderer.h>
@@ -117,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"A4At150Truncates", {595.3, 841.9}, 0, 150, 1240, 1753, 595.3, 841.9},
                       SizeCase{"At72PixelsArePoints", {300, 200}, 0, 72, 300, 200, 300, 200},
                       SizeCase{"RotatedPageStaysUpright", {612, 792}, 90, 72, 792, 612, 792, 612}),
-    [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST_F(BitmapTest, ManyPagesOnFewWorkersKeepTheirOrder) {
   QList<FixturePage> pages;

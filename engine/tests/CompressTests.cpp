@@ -1,6 +1,8 @@
 // One compression on the recording stand-in: the calls a profile makes, in order, and failures.
 #include "RecordingFixture.h"
 
+#include <CaseName.h>
+
 #include <platform/MainQueue.h>
 
 #include <QDateTime>
@@ -262,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {QStringLiteral("hasBeenCreatedByApp"), true}},
                   {QStringLiteral("SetStrip(68)")},
                   {}}),
-    [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST_F(CompressTest, RemovedEntriesComeBeforeTheProducer) {
   ProfileDictionary profile = baseProfile();
@@ -376,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
                                true,
                                false,
                                DateCase::Now}),
-    [](const ::testing::TestParamInfo<DateCase>& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST_F(CompressTest, ModDateAbsentIsHandedBackEmptySoTheSaveAddsNone) {
   ASSERT_FALSE(compressSync(with(baseProfile(), {{QStringLiteral("updateModificationAndCreationDate"), false},
@@ -466,7 +468,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {QStringLiteral("imageResolution"), QStringLiteral("150")}},
                     QStringLiteral("The compression profile has no numeric value for imageResolution."),
                     QStringLiteral("ERROR: ")}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST_F(CompressTest, FailedOpenClosesAndDestroysTheObject) {
   makeInput("in.pdf");

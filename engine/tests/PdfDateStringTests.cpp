@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <CaseName.h>
+
 #include <QTimeZone>
 
 #include <cstdlib>
@@ -36,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
                                QStringLiteral("D:20240305195309+12'45'")},
                       ZoneCase{"BehindIntoThePreviousDay", QTimeZone(-10 * 3600),
                                QStringLiteral("D:20240304210809-10'00'")}),
-    [](const ::testing::TestParamInfo<ZoneCase>& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 // The local form follows the process's time zone, summer time included.
 class LocalZone {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <CaseName.h>
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -179,13 +181,13 @@ TEST_P(RealModDateTest, ModificationDateIsKeptOrRenewed) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Real, RealModDateTest,
-    ::testing::Values(ModDateCase{"KeptWhenPresent", "D:20010203040506+00'00'", false,
-                                  "D:20010203040506+00'00'"},
-                      ModDateCase{"NoneStaysNone", "", false, ""},
-                      ModDateCase{"RenewedWhenAsked", "D:20010203040506+00'00'", true, nullptr}),
-    [](const ::testing::TestParamInfo<ModDateCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Real, RealModDateTest,
+                         ::testing::Values(ModDateCase{"KeptWhenPresent", "D:20010203040506+00'00'", false,
+                                                       "D:20010203040506+00'00'"},
+                                           ModDateCase{"NoneStaysNone", "", false, ""},
+                                           ModDateCase{"RenewedWhenAsked", "D:20010203040506+00'00'", true,
+                                                       nullptr}),
+                         testsupport::CaseName());
 
 TEST_F(RealLibraryTest, ImageListOfAScannedFile) {
   const QString input = copyOf(QStringLiteral("ocrmypdf-multipage.pdf"));

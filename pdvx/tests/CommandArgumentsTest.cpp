@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <CaseName.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -312,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      {},
                      {kEngineFailure}}),
-    [](const ::testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 class CommandRun : public ::testing::Test {
  protected:

@@ -13,6 +13,8 @@
 
 #include <qpdf/QPDF.hh>
 
+#include <CaseName.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -293,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "ERROR: Unable to complete compression via comamnd line tool. The temporary folder for "
                      "the compressed files could not be made.",
                      true}),
-    [](const ::testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 // ---- Faults: full disks, a damaged trailer, kills, stale working folders, write errors --------
 
@@ -544,6 +546,6 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"KillBetweenLinkAndRename", Fault::KilledAtEachStep, -1, "", Outcome::OriginalOrReplaced},
         FaultCase{"StaleFoldersRemovedLiveOnesKept", Fault::StaleWorkingFolders, 0, "", Outcome::Replaced},
         FaultCase{"AWriteErrorsMessage", Fault::FlushFails, 1, "Input/output error", Outcome::Original}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 }  // namespace

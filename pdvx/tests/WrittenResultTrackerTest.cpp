@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <CaseName.h>
+
 #include <utility>
 #include <vector>
 
@@ -65,6 +67,6 @@ INSTANTIATE_TEST_SUITE_P(
         TrackerCase{"WrittenAfterAFailure", {completion(0), progress(20, 8), end()}, {{20, 8}}},
         TrackerCase{"FailuresOnly", {completion(0), completion(0), end()}, {}},
         TrackerCase{"EndTwiceRecordsOnce", {progress(10, 5), end(), end()}, {{10, 5}}}),
-    [](const ::testing::TestParamInfo<TrackerCase>& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/FileOperations.h"
 
+#include "CaseName.h"
 #include "SmallTmpfs.h"
 #include "TestEnvironment.h"
 
@@ -183,12 +184,6 @@ TEST_P(FileReplacement, TheNameAlwaysHoldsAWholeFile) {
       << info.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, FileReplacement, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<Row>& info) {
-                           QString name = QString::fromLatin1(info.param.name);
-                           for (QChar& c : name)
-                             if (!c.isLetterOrNumber()) c = QLatin1Char('_');
-                           return name.toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(Rows, FileReplacement, ::testing::ValuesIn(kRows), testsupport::CaseName());
 
 }  // namespace

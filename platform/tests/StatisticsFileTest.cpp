@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <CaseName.h>
+
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
@@ -141,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
             "TruncatedXmlIsSetAside", plist(QVariantMap{{kOriginal, qint64(5)}}).left(60), 100, 40, {}, true},
         ExistingCase{"ArrayTopLevelIsSetAside", plist(QVariantList{qint64(1), qint64(2)}), 100, 40, {}, true},
         ExistingCase{"EmptyFileIsSetAside", QByteArray(), 100, 40, {}, true}),
-    [](const ::testing::TestParamInfo<ExistingCase>& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST(StatisticsFile, MissingFolderRecordsNothingSilently) {
   const QString path = freshFolder(QStringLiteral("stats")) + QStringLiteral("/absent/clt.plist");
@@ -249,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Kind::dictionary},
         ReadCase{"Garbage", QByteArray("\x00\x01 not a plist", 15), 0, 0, Kind::unusable},
         ReadCase{"ArrayTopLevel", plist(QVariantList{qint64(1), qint64(2)}), 0, 0, Kind::unusable}),
-    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST(StatisticsFile, StoresLiveInThePreferencesFolder) {
   const QString folder = platform::AppPaths::preferencesDir();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <CaseName.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -85,23 +87,25 @@ INSTANTIATE_TEST_SUITE_P(
             [](const QString& link, LinkTest&) { QDir(QFileInfo(link).absolutePath()).removeRecursively(); },
             State::Absent, true, true},
         LinkCase{"OursAlready",
-                 [](const QString& link, LinkTest& t) {
-                   QFile::link(t.makeProgram(QStringLiteral("install dir $HOME 'q' \"d\"/bin/pdvx")), link);
+                 [](const QString& link, LinkTest& fixture) {
+                   QFile::link(fixture.makeProgram(QStringLiteral("install dir $HOME 'q' \"d\"/bin/pdvx")),
+                               link);
                  },
                  State::Current, true, true},
         LinkCase{"OursFromAnOlderPlace",
-                 [](const QString& link, LinkTest& t) {
-                   t.makeProgram(QStringLiteral("old build/bin/pdf-vindorax"));
-                   QFile::link(t.makeProgram(QStringLiteral("old build/bin/pdvx")), link);
+                 [](const QString& link, LinkTest& fixture) {
+                   fixture.makeProgram(QStringLiteral("old build/bin/pdf-vindorax"));
+                   QFile::link(fixture.makeProgram(QStringLiteral("old build/bin/pdvx")), link);
                  },
                  State::OursElsewhere, true, true},
-        LinkCase{
-            "OursDangling",
-            [](const QString& link, LinkTest& t) { QFile::link(t.path(QStringLiteral("gone/pdvx")), link); },
-            State::OursDangling, true, true},
+        LinkCase{"OursDangling",
+                 [](const QString& link, LinkTest& fixture) {
+                   QFile::link(fixture.path(QStringLiteral("gone/pdvx")), link);
+                 },
+                 State::OursDangling, true, true},
         LinkCase{"SomeoneElsesLink",
-                 [](const QString& link, LinkTest& t) {
-                   QFile::link(t.makeProgram(QStringLiteral("other/pdvx")), link);
+                 [](const QString& link, LinkTest& fixture) {
+                   QFile::link(fixture.makeProgram(QStringLiteral("other/pdvx")), link);
                  },
                  State::ForeignLink, false, false},
         LinkCase{"DanglingLinkToSomethingElse",
@@ -114,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                    file.write("mine");
                  },
                  State::File, false, false}),
-    [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST_F(LinkTest, AFileInTheWayIsNeverTouched) {
   const QString link = path("bin/pdvx");

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <CaseName.h>
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -170,12 +172,6 @@ TEST_P(StateMachine, walksTheCase) {
   for (CompressedPDFFile* variant : original->compressedFiles()) EXPECT_FALSE(variant->isCompressing());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StateMachine, testing::ValuesIn(kCases), [](const auto& info) {
-  std::string name = info.param.name;
-  for (char& ch : name) {
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  }
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, StateMachine, testing::ValuesIn(kCases), testsupport::CaseName());
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <CaseName.h>
+
 #include <QTimeZone>
 
 namespace {
@@ -53,13 +55,7 @@ TEST_P(DocumentFactsOf, protection) {
   EXPECT_EQ(facts->error.isEmpty(), c.opened);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DocumentFactsOf, testing::ValuesIn(kFactsCases), [](const auto& info) {
-  std::string name = info.param.name;
-  for (char& ch : name) {
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  }
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, DocumentFactsOf, testing::ValuesIn(kFactsCases), testsupport::CaseName());
 
 TEST(DocumentFacts, ofAFileThatIsNoPdf) {
   modeltest::ScratchFolder scratch;

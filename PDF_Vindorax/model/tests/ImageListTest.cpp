@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <CaseName.h>
+
 #include <QDir>
 
 namespace {
@@ -58,13 +60,7 @@ TEST_P(ImageListText, figures) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ImageListText, testing::ValuesIn(kListCases), [](const auto& info) {
-  std::string name = info.param.name;
-  for (char& ch : name) {
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  }
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, ImageListText, testing::ValuesIn(kListCases), testsupport::CaseName());
 
 TEST(ReadImageList, cachesTheListAndItsFigures) {
   doctest::Harness harness;

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <CaseName.h>
+
 #include <QFile>
 
 #include <functional>
@@ -262,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 1, 2},
                  kFactory,
                  {kStrong}}),
-    [](const ::testing::TestParamInfo<PaneCase>& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST(ProfilesPane, ResetLeavesExactlyTheFactoryProfilesAndAnnouncesEachDeletion) {
   Pane pane;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <CaseName.h>
+
 #include <QSemaphore>
 #include <QThreadPool>
 
@@ -95,13 +97,7 @@ TEST_P(VariantTexts, showTheResult) {
   QLocale::setDefault(QLocale::system());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, VariantTexts, testing::ValuesIn(kTextCases), [](const auto& info) {
-  std::string name = info.param.name;
-  for (char& ch : name) {
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  }
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, VariantTexts, testing::ValuesIn(kTextCases), testsupport::CaseName());
 
 TEST(VariantTexts, beforeAnyResult) {
   QLocale::setDefault(QLocale::c());

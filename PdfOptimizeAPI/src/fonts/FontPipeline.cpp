@@ -141,7 +141,7 @@ bool standardCopyDrawsSame(const FontUse& use) {
     if (code.length != 1) return false;
     const auto& name = encoding->names[code.value];
     if (!name || !encodings::isStandardLatinName(*name)) return false;
-    const long long index = (long long)code.value - first;
+    const long long index = static_cast<long long>(code.value) - first;
     if (index < 0 || index >= widths.getArrayNItems()) return false;
   }
   return true;

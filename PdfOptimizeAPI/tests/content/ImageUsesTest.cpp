@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <CaseName.h>
+
 #include <functional>
 
 namespace pdfopt::test {
@@ -195,11 +197,7 @@ TEST_P(WalkTest, EffectiveResolutionAndFirstPage) {
   EXPECT_EQ(it->second.drawings.empty(), c.firstPage == 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Walk, WalkTest, ::testing::ValuesIn(kWalkCases), [](const auto& info) {
-  std::string n;
-  for (char ch : std::string(info.param.name)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Walk, WalkTest, ::testing::ValuesIn(kWalkCases), testsupport::CaseName());
 
 TEST(Walk, SoftMaskKnowsItsImage) {
   PdfBuilder b;

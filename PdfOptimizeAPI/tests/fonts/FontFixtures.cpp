@@ -95,8 +95,8 @@ QPDFObjectHandle Fixture::simpleFont(const std::string& fontPath, Program progra
       " /BaseFont /" + baseFont + " /FirstChar 32 /LastChar 126 /Widths " + widths +
       " /Encoding /WinAnsiEncoding >>"));
   if (!extra.empty())
-    for (auto& [key, value] : QPDFObjectHandle::parse("<< " + extra + " >>").ditems())
-      font.replaceKey(key, value);
+    for (auto& [name, value] : QPDFObjectHandle::parse("<< " + extra + " >>").ditems())
+      font.replaceKey(name, value);
   font.replaceKey("/FontDescriptor", descriptor);
   return font;
 }

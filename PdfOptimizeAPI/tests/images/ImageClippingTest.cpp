@@ -283,11 +283,11 @@ TEST_F(ImageClippingTest, JpegIsCutOnWholeBlocks) {
 TEST_F(ImageClippingTest, ImagesTheRewriteCannotReachStayWhole) {
   struct Case {
     const char* name;
-    std::function<void(QPDF&, QPDFObjectHandle page, QPDFObjectHandle image)> setUp;
+    std::function<void(QPDF&, QPDFObjectHandle onPage, QPDFObjectHandle image)> setUp;
   } cases[] = {
       {"drawn in a tiling pattern",
-       [](QPDF& pdf, QPDFObjectHandle page, QPDFObjectHandle image) {
-         QPDFObjectHandle pattern = pdf.newStream(std::string("q 400 0 0 300 0 0 cm /Im0 Do Q"));
+       [](QPDF& doc, QPDFObjectHandle onPage, QPDFObjectHandle image) {
+         QPDFObjectHandle pattern = doc.newStream(std::string("q 400 0 0 300 0 0 cm /Im0 Do Q"));
          pattern.getDict().replaceKey("/PatternType", QPDFObjectHandle::newInteger(1));
          pattern.getDict().replaceKey("/PaintType", QPDFObjectHandle::newInteger(1));
          pattern.getDict().replaceKey("/TilingType", QPDFObjectHandle::newInteger(1));
@@ -296,47 +296,47 @@ TEST_F(ImageClippingTest, ImagesTheRewriteCannotReachStayWhole) {
          pattern.getDict().replaceKey("/YStep", QPDFObjectHandle::newInteger(300));
          pattern.getDict().replaceKey("/Resources", QPDFObjectHandle::parse("<< /XObject << >> >>"));
          pattern.getDict().getKey("/Resources").getKey("/XObject").replaceKey("/Im0", image);
-         page.getKey("/Resources").replaceKey("/Pattern", QPDFObjectHandle::parse("<< >>"));
-         page.getKey("/Resources").getKey("/Pattern").replaceKey("/P0", pattern);
-         page.getKey("/Contents")
+         onPage.getKey("/Resources").replaceKey("/Pattern", QPDFObjectHandle::parse("<< >>"));
+         onPage.getKey("/Resources").getKey("/Pattern").replaceKey("/P0", pattern);
+         onPage.getKey("/Contents")
              .replaceStreamData(
                  "q 0 0 200 300 re W n 400 0 0 300 0 0 cm /Im0 Do Q "
                  "/Pattern cs /P0 scn 0 0 100 100 re f",
                  QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
        }},
       {"also the page thumbnail",
-       [](QPDF&, QPDFObjectHandle page, QPDFObjectHandle image) { page.replaceKey("/Thumb", image); }},
+       [](QPDF&, QPDFObjectHandle onPage, QPDFObjectHandle image) { onPage.replaceKey("/Thumb", image); }},
       {"a name meaning another image where the form is drawn again",
-       [](QPDF& pdf, QPDFObjectHandle page, QPDFObjectHandle image) {
+       [](QPDF& doc, QPDFObjectHandle onPage, QPDFObjectHandle image) {
          // A form without resources of its own uses those of whatever draws it.
-         QPDFObjectHandle form = pdf.newStream(std::string("q 400 0 0 300 0 0 cm /Im0 Do Q"));
+         QPDFObjectHandle form = doc.newStream(std::string("q 400 0 0 300 0 0 cm /Im0 Do Q"));
          form.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
          form.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 200 300]"));
          QPDFObjectHandle other = testsupport::addImage(
-             pdf, 4, 4, "<< /ColorSpace /DeviceGray /BitsPerComponent 8 >>", std::string(16, '\x80'));
-         QPDFObjectHandle outer = pdf.newStream(std::string("/Fm0 Do"));
+             doc, 4, 4, "<< /ColorSpace /DeviceGray /BitsPerComponent 8 >>", std::string(16, '\x80'));
+         QPDFObjectHandle outer = doc.newStream(std::string("/Fm0 Do"));
          outer.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
          outer.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 400 300]"));
          outer.getDict().replaceKey("/Resources", QPDFObjectHandle::parse("<< /XObject << >> >>"));
          outer.getDict().getKey("/Resources").getKey("/XObject").replaceKey("/Im0", other);
          outer.getDict().getKey("/Resources").getKey("/XObject").replaceKey("/Fm0", form);
-         QPDFObjectHandle xobjects = page.getKey("/Resources").getKey("/XObject");
+         QPDFObjectHandle xobjects = onPage.getKey("/Resources").getKey("/XObject");
          xobjects.replaceKey("/Fm0", form);
          xobjects.replaceKey("/Fm1", outer);
-         page.getKey("/Contents")
+         onPage.getKey("/Contents")
              .replaceStreamData("/Fm0 Do /Fm1 Do", QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
          (void)image;
        }},
       {"its soft mask serves another image too",
-       [](QPDF& pdf, QPDFObjectHandle page, QPDFObjectHandle image) {
+       [](QPDF& doc, QPDFObjectHandle onPage, QPDFObjectHandle image) {
          QPDFObjectHandle mask = testsupport::addImage(
-             pdf, 4, 4, "<< /ColorSpace /DeviceGray /BitsPerComponent 8 >>", std::string(16, '\xff'));
+             doc, 4, 4, "<< /ColorSpace /DeviceGray /BitsPerComponent 8 >>", std::string(16, '\xff'));
          image.getDict().replaceKey("/SMask", mask);
          QPDFObjectHandle other = testsupport::addImage(
-             pdf, 4, 4, "<< /ColorSpace /DeviceGray /BitsPerComponent 8 >>", std::string(16, '\x80'));
+             doc, 4, 4, "<< /ColorSpace /DeviceGray /BitsPerComponent 8 >>", std::string(16, '\x80'));
          other.getDict().replaceKey("/SMask", mask);
-         page.getKey("/Resources").getKey("/XObject").replaceKey("/Im1", other);
-         page.getKey("/Contents")
+         onPage.getKey("/Resources").getKey("/XObject").replaceKey("/Im1", other);
+         onPage.getKey("/Contents")
              .replaceStreamData(
                  "q 0 0 200 300 re W n 400 0 0 300 0 0 cm /Im0 Do Q q 10 0 0 10 0 0 cm /Im1 Do Q",
                  QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
