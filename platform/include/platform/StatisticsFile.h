@@ -84,7 +84,7 @@ class StatisticsFile {
   // is negative or not a number counts 0, one beyond the 64-bit range the largest value.
   static qint64 byteCount(double size);
 
-  // How long add() waits for another writer's lock (milliseconds); tests shorten it.
+  // How long add() waits for another writer's lock (milliseconds; negative: as long as it takes).
   void setLockTimeout(int milliseconds) { m_lockTimeoutMs = milliseconds; }
 
  private:
