@@ -18,18 +18,11 @@
 #include <PdfOptimizeRecording.h>
 #endif
 
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-
-#include <PdfBuilder.h>
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QThread>
 #include <QThreadPool>
 
@@ -45,53 +38,6 @@ namespace doctest {
 
 namespace {
 
-QByteArray buildPdf(const FixtureOptions& options, size_t padding) {
-  testsupport::PdfBuilder builder;
-  QPDF& pdf = builder.pdf();
-  for (int i = 0; i < options.pages; ++i) {
-    QPDFObjectHandle page =
-        builder.addPage("BT /F1 24 Tf 72 700 Td (Page " + std::to_string(i + 1) + ") Tj ET",
-                        "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
-    const int annotations =
-        i < static_cast<int>(options.annotationsPerPage.size()) ? options.annotationsPerPage[i] : 0;
-    if (annotations > 0) {
-      QPDFObjectHandle array = QPDFObjectHandle::newArray();
-      for (int a = 0; a < annotations; ++a)
-        array.appendItem(pdf.makeIndirectObject(
-            QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Text /Rect [" + std::to_string(72 + 30 * a) +
-                                    " 600 " + std::to_string(92 + 30 * a) + " 620] /Contents (note) >>")));
-      page.replaceKey("/Annots", array);
-    }
-  }
-  QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
-  for (const auto& [key, value] : options.info)
-    info.replaceKey("/" + key, QPDFObjectHandle::newUnicodeString(value));
-  if (!options.keywordList.empty()) {
-    QPDFObjectHandle list = QPDFObjectHandle::newArray();
-    for (const std::string& keyword : options.keywordList)
-      list.appendItem(QPDFObjectHandle::newUnicodeString(keyword));
-    info.replaceKey("/Keywords", list);
-  }
-  pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(info));
-  if (padding > 0) pdf.getRoot().replaceKey("/VindoraxTestPadding", pdf.newStream(std::string(padding, 'x')));
-
-  testsupport::WriteOptions write;
-  write.streams = testsupport::WriteOptions::Streams::Uncompressed;
-  switch (options.protection) {
-    case Protection::none:
-      break;
-    case Protection::ownerRestrictsPrinting:
-      write.ownerPassword = "owner";
-      write.allowPrinting = false;
-      break;
-    case Protection::userPassword:
-      write.userPassword = "secret";
-      write.ownerPassword = "owner";
-      break;
-  }
-  return QByteArray::fromStdString(builder.saveToMemory(write));
-}
-
 QString stateName(const model::CompressedPDFFile* variant) {
   return variant ? model::caseName(variant->state()) : QStringLiteral("?");
 }
@@ -99,38 +45,10 @@ QString stateName(const model::CompressedPDFFile* variant) {
 }  // namespace
 
 bool writeFixturePdf(const QString& path, const FixtureOptions& options) {
-  QByteArray bytes;
-  try {
-    bytes = buildPdf(options, 0);
-    if (options.exactSize > 0) {
-      // The size grows by one byte per padding byte, apart from the digits of the stream length.
-      size_t padding = 1;
-      for (int round = 0; round < 8; ++round) {
-        bytes = buildPdf(options, padding);
-        const qint64 missing = options.exactSize - bytes.size();
-        if (missing == 0) break;
-        if (static_cast<qint64>(padding) + missing < 1) {
-          ADD_FAILURE() << "fixture too large for " << options.exactSize << " bytes";
-          return false;
-        }
-        padding = static_cast<size_t>(static_cast<qint64>(padding) + missing);
-      }
-      if (bytes.size() != options.exactSize) {
-        ADD_FAILURE() << "fixture of " << bytes.size() << " bytes instead of " << options.exactSize;
-        return false;
-      }
-    }
-  } catch (const std::exception& e) {
-    ADD_FAILURE() << "qpdf: " << e.what();
-    return false;
-  }
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-    ADD_FAILURE() << "cannot write " << path.toStdString();
-    return false;
-  }
-  return true;
+  std::string error;
+  if (testsupport::writeDocument(QFile::encodeName(path).toStdString(), options, &error)) return true;
+  ADD_FAILURE() << error;
+  return false;
 }
 
 NotificationRecorder::NotificationRecorder() {

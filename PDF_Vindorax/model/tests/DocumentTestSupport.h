@@ -13,9 +13,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <DocumentFixture.h>
+
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,20 +29,10 @@ class OriginalPDFFile;
 
 namespace doctest {
 
-enum class Protection {
-  none,
-  ownerRestrictsPrinting,  // opens without a password, printing not allowed
-  userPassword,            // needs the open password "secret" (owner password "owner")
-};
-
-struct FixtureOptions {
-  int pages = 1;
-  qint64 exactSize = 0;                     // when > 0 the file is padded to exactly this many bytes
-  std::map<std::string, std::string> info;  // Info entries by name, e.g. {"Title", "Report"}
-  std::vector<std::string> keywordList;     // written as an array under /Keywords when not empty
-  std::vector<int> annotationsPerPage;      // text annotations per page (missing pages: none)
-  Protection protection = Protection::none;
-};
+// The documents the tests open: pages of text, Info entries, keywords, annotations, protection
+// and an exact size.
+using Protection = testsupport::Protection;
+using FixtureOptions = testsupport::DocumentOptions;
 
 // Writes a PDF of US Letter pages; returns false (with a test failure) when qpdf fails.
 bool writeFixturePdf(const QString& path, const FixtureOptions& options = {});

@@ -1,23 +1,36 @@
 // Facts read from PDF files with qpdf and poppler: protection, dates, the inspector's entries and
 // counts, and first-page thumbnails.
-#include "DocumentTestSupport.h"
-#include "ModelTestSupport.h"
-
 #include <engine/DocumentFacts.h>
 #include <engine/PageThumbnail.h>
-#include <model/documents/DocumentIcon.h>
 
 #include <gtest/gtest.h>
 
 #include <CaseName.h>
+#include <DocumentFixture.h>
+#include <TempDir.h>
+#include <TestPdf.h>
 
+#include <QFile>
 #include <QTimeZone>
 
 namespace {
 
+using testsupport::Protection;
+
+QString inside(const testsupport::TempDir& folder, const char* name) {
+  return QFile::decodeName(folder.path(name).c_str());
+}
+
+bool writeDocument(const QString& path, const testsupport::DocumentOptions& options) {
+  std::string error;
+  const bool written = testsupport::writeDocument(QFile::encodeName(path).toStdString(), options, &error);
+  EXPECT_TRUE(written) << error;
+  return written;
+}
+
 struct FactsCase {
   const char* name;
-  doctest::Protection protection;
+  Protection protection;
   const char* password;
   bool opened;
   bool locked;
@@ -29,22 +42,22 @@ void PrintTo(const FactsCase& c, std::ostream* os) {
 }
 
 const FactsCase kFactsCases[] = {
-    {"plain", doctest::Protection::none, "", true, false, true, true, true},
-    {"printing forbidden", doctest::Protection::ownerRestrictsPrinting, "", true, false, true, false, true},
-    {"printing forbidden, owner password given", doctest::Protection::ownerRestrictsPrinting, "owner", true,
-     false, true, true, true},
-    {"open password missing", doctest::Protection::userPassword, "", false, true, true, true, true},
-    {"open password wrong", doctest::Protection::userPassword, "guess", false, true, true, true, true},
-    {"open password given", doctest::Protection::userPassword, "secret", true, false, true, true, true},
+    {"plain", Protection::none, "", true, false, true, true, true},
+    {"printing forbidden", Protection::ownerRestrictsPrinting, "", true, false, true, false, true},
+    {"printing forbidden, owner password given", Protection::ownerRestrictsPrinting, "owner", true, false,
+     true, true, true},
+    {"open password missing", Protection::userPassword, "", false, true, true, true, true},
+    {"open password wrong", Protection::userPassword, "guess", false, true, true, true, true},
+    {"open password given", Protection::userPassword, "secret", true, false, true, true, true},
 };
 
 class DocumentFactsOf : public testing::TestWithParam<FactsCase> {};
 
 TEST_P(DocumentFactsOf, protection) {
   const FactsCase& c = GetParam();
-  modeltest::ScratchFolder scratch;
-  const QString path = scratch.path(QStringLiteral("doc.pdf"));
-  ASSERT_TRUE(doctest::writeFixturePdf(path, {.pages = 2, .protection = c.protection}));
+  testsupport::TempDir scratch;
+  const QString path = inside(scratch, "doc.pdf");
+  ASSERT_TRUE(writeDocument(path, {.pages = 2, .protection = c.protection}));
   const auto facts = engine::readDocumentFacts(path, QString::fromLatin1(c.password));
   EXPECT_EQ(facts->opened, c.opened);
   EXPECT_EQ(facts->isLocked, c.locked);
@@ -58,20 +71,20 @@ TEST_P(DocumentFactsOf, protection) {
 INSTANTIATE_TEST_SUITE_P(Cases, DocumentFactsOf, testing::ValuesIn(kFactsCases), testsupport::CaseName());
 
 TEST(DocumentFacts, ofAFileThatIsNoPdf) {
-  modeltest::ScratchFolder scratch;
-  const QString path = scratch.path(QStringLiteral("not.pdf"));
-  modeltest::writeFile(path, "just text");
+  testsupport::TempDir scratch;
+  const QString path = inside(scratch, "not.pdf");
+  ASSERT_TRUE(enginetest::writeFile(path, "just text"));
   const auto facts = engine::readDocumentFacts(path);
   EXPECT_FALSE(facts->opened);
   EXPECT_FALSE(facts->isLocked);
   EXPECT_FALSE(facts->error.isEmpty());
-  EXPECT_FALSE(engine::readDocumentFacts(scratch.path(QStringLiteral("missing.pdf")))->opened);
+  EXPECT_FALSE(engine::readDocumentFacts(inside(scratch, "missing.pdf"))->opened);
 }
 
 TEST(DocumentFacts, datesOfTheInformationEntries) {
-  modeltest::ScratchFolder scratch;
-  const QString path = scratch.path(QStringLiteral("doc.pdf"));
-  ASSERT_TRUE(doctest::writeFixturePdf(
+  testsupport::TempDir scratch;
+  const QString path = inside(scratch, "doc.pdf");
+  ASSERT_TRUE(writeDocument(
       path, {.info = {{"CreationDate", "D:20240131120000+01'00'"}, {"ModDate", "D:20240201083000Z"}}}));
   const auto facts = engine::readDocumentFacts(path);
   ASSERT_TRUE(facts->creationDate.has_value());
@@ -105,16 +118,16 @@ TEST(DocumentFacts, pdfDateTexts) {
 }
 
 TEST(DocumentInformation, entriesAndCounts) {
-  modeltest::ScratchFolder scratch;
-  const QString path = scratch.path(QStringLiteral("doc.pdf"));
-  ASSERT_TRUE(doctest::writeFixturePdf(path, {.pages = 3,
-                                              .info = {{"Author", "Ada"},
-                                                       {"Title", "Report \u00e9t\u00e9"},
-                                                       {"Subject", "Sizes"},
-                                                       {"Creator", "Writer"},
-                                                       {"Producer", "qpdf"}},
-                                              .keywordList = {"alpha", "beta"},
-                                              .annotationsPerPage = {2, 0, 3}}));
+  testsupport::TempDir scratch;
+  const QString path = inside(scratch, "doc.pdf");
+  ASSERT_TRUE(writeDocument(path, {.pages = 3,
+                                   .info = {{"Author", "Ada"},
+                                            {"Title", "Report \u00e9t\u00e9"},
+                                            {"Subject", "Sizes"},
+                                            {"Creator", "Writer"},
+                                            {"Producer", "qpdf"}},
+                                   .keywordList = {"alpha", "beta"},
+                                   .annotationsPerPage = {2, 0, 3}}));
   const engine::DocumentInformation info = engine::readDocumentInformation(path);
   ASSERT_TRUE(info.opened);
   EXPECT_EQ(info.pageCount, 3);
@@ -128,26 +141,26 @@ TEST(DocumentInformation, entriesAndCounts) {
 }
 
 TEST(DocumentInformation, keywordsAsTextMissingEntriesAndNoFile) {
-  modeltest::ScratchFolder scratch;
-  const QString withText = scratch.path(QStringLiteral("text.pdf"));
-  ASSERT_TRUE(doctest::writeFixturePdf(withText, {.info = {{"Keywords", "alpha, beta"}}}));
+  testsupport::TempDir scratch;
+  const QString withText = inside(scratch, "text.pdf");
+  ASSERT_TRUE(writeDocument(withText, {.info = {{"Keywords", "alpha, beta"}}}));
   const engine::DocumentInformation text = engine::readDocumentInformation(withText);
   // A viewer shows a keywords text as a list holding that text.
   EXPECT_EQ(text.keywords, QStringLiteral("alpha, beta"));
   for (const QString& entry : {text.author, text.title, text.subject, text.creator, text.producer})
     EXPECT_EQ(entry, QStringLiteral("-"));
 
-  const QString locked = scratch.path(QStringLiteral("locked.pdf"));
-  ASSERT_TRUE(doctest::writeFixturePdf(locked, {.protection = doctest::Protection::userPassword}));
+  const QString locked = inside(scratch, "locked.pdf");
+  ASSERT_TRUE(writeDocument(locked, {.protection = Protection::userPassword}));
   EXPECT_FALSE(engine::readDocumentInformation(locked).opened);
   EXPECT_TRUE(engine::readDocumentInformation(locked, QStringLiteral("secret")).opened);
-  EXPECT_FALSE(engine::readDocumentInformation(scratch.path(QStringLiteral("missing.pdf"))).opened);
+  EXPECT_FALSE(engine::readDocumentInformation(inside(scratch, "missing.pdf")).opened);
 }
 
 TEST(Thumbnail, ofTheFirstPage) {
-  modeltest::ScratchFolder scratch;
-  const QString path = scratch.path(QStringLiteral("doc.pdf"));
-  ASSERT_TRUE(doctest::writeFixturePdf(path, {.pages = 2}));
+  testsupport::TempDir scratch;
+  const QString path = inside(scratch, "doc.pdf");
+  ASSERT_TRUE(writeDocument(path, {.pages = 2}));
   const auto result = engine::renderFirstPageThumbnail(path, QString(), 512);
   ASSERT_TRUE(result.ok) << result.error.toStdString();
   const engine::Thumbnail& thumbnail = result.value;
@@ -156,25 +169,19 @@ TEST(Thumbnail, ofTheFirstPage) {
   ASSERT_EQ(thumbnail.rgba.size(), thumbnail.bytesPerLine * thumbnail.height);
   // The top left corner is white paper.
   EXPECT_EQ(QByteArray(thumbnail.rgba.constData(), 4), QByteArray("\xff\xff\xff\xff", 4));
-  const model::DocumentIcon icon = model::DocumentIcon::fromThumbnail(thumbnail);
-  EXPECT_FALSE(icon.isNull());
-  EXPECT_FALSE(icon.isGeneric());
-  EXPECT_TRUE(model::DocumentIcon::genericPDFIcon().isGeneric());
-  EXPECT_EQ(model::DocumentIcon::genericPDFIcon(), model::DocumentIcon::genericPDFIcon());
-  EXPECT_NE(icon, model::DocumentIcon::fromThumbnail(thumbnail));
 }
 
 TEST(Thumbnail, ofFilesThatCannotBeRendered) {
-  modeltest::ScratchFolder scratch;
-  const QString locked = scratch.path(QStringLiteral("locked.pdf"));
-  ASSERT_TRUE(doctest::writeFixturePdf(locked, {.protection = doctest::Protection::userPassword}));
+  testsupport::TempDir scratch;
+  const QString locked = inside(scratch, "locked.pdf");
+  ASSERT_TRUE(writeDocument(locked, {.protection = Protection::userPassword}));
   EXPECT_FALSE(engine::renderFirstPageThumbnail(locked, QString(), 512).ok);
   EXPECT_TRUE(engine::renderFirstPageThumbnail(locked, QStringLiteral("secret"), 512).ok);
-  const QString empty = scratch.path(QStringLiteral("empty.pdf"));
-  ASSERT_TRUE(doctest::writeFixturePdf(empty, {.pages = 0}));
+  const QString empty = inside(scratch, "empty.pdf");
+  ASSERT_TRUE(writeDocument(empty, {.pages = 0}));
   EXPECT_FALSE(engine::renderFirstPageThumbnail(empty, QString(), 512).ok);
-  const QString text = scratch.path(QStringLiteral("text.pdf"));
-  modeltest::writeFile(text, "just text");
+  const QString text = inside(scratch, "text.pdf");
+  ASSERT_TRUE(enginetest::writeFile(text, "just text"));
   const auto result = engine::renderFirstPageThumbnail(text, QString(), 512);
   EXPECT_FALSE(result.ok);
   EXPECT_FALSE(result.error.isEmpty());
