@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <filesystem>
 
 using namespace fonttest;
@@ -58,6 +58,13 @@ std::string withHexEexec(const std::string& t1) {
   return out + t1.substr(zeros);
 }
 
+// The conversion's own processor time: a busy machine stretches wall-clock time, not this.
+long threadMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
+}
+
 }  // namespace
 
 TEST(Type1ToCff, EveryUrwFontConvertsToSmallerCffThatDrawsTheSame) {
@@ -66,18 +73,18 @@ TEST(Type1ToCff, EveryUrwFontConvertsToSmallerCffThatDrawsTheSame) {
   for (const std::string& path : fonts) {
     SCOPED_TRACE(path);
     const std::string data = readFile(path);
-    const auto start = std::chrono::steady_clock::now();
+    const long start = threadMilliseconds();
     auto font = pdfopt::Type1Font::parse(data);
     ASSERT_TRUE(font);
     auto cff = pdfopt::convertType1ToCff(*font);
-    const auto took = std::chrono::steady_clock::now() - start;
+    const long took = threadMilliseconds() - start;
     ASSERT_TRUE(cff);
     std::string why;
     EXPECT_TRUE(pdfopt::cffDrawsLikeType1(*font, *cff, &why)) << why;
     EXPECT_LT(cff->size(), data.size());
     // A few milliseconds optimised; the bound only catches work that grows out of hand, also
     // in sanitizer builds.
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2000);
+    EXPECT_LT(took, 2000);
     auto parsed = pdfopt::CffFont::parse(*cff);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->glyphCount(), font->glyphNames().size());
