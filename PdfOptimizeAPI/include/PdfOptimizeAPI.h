@@ -87,10 +87,37 @@ PDFOPT_EXPORT int32_t PdfOptimizeSetReduceColorComplexity(PdfOptimizeObject* obj
 /* Nonzero: existing JPEG images are re-encoded at the set quality even when not downsampled. */
 PDFOPT_EXPORT int32_t PdfOptimizeSetForceRecompression(PdfOptimizeObject* object, int32_t on);
 
-/* Compression masks: bit (1 << code) allows an encoder. Codes: 0 raw, 1 JPEG, 2 Flate, 3 Flate
- * with PNG predictors, 5 LZW (decode only), 6 CCITT G4, 7 JBIG2, 8 JPEG 2000, 9 MRC, 10 keep the
- * existing stream when it is no larger. Raw, JBIG2, JPEG 2000 and MRC are never written, and the
- * existing stream is always kept when nothing allowed is smaller. */
+/* Compression codes. Raw, JBIG2, JPEG 2000 and MRC are never written, and the existing stream
+ * is always kept when nothing allowed is smaller. */
+enum PdfOptimizeCompressionCode {
+  PdfOptimizeCompressionRaw = 0,
+  PdfOptimizeCompressionJpeg = 1,
+  PdfOptimizeCompressionFlate = 2,
+  PdfOptimizeCompressionFlatePredictors = 3, /* Flate with PNG predictors */
+  PdfOptimizeCompressionLzw = 5,             /* decode only */
+  PdfOptimizeCompressionCcittG4 = 6,
+  PdfOptimizeCompressionJbig2 = 7,
+  PdfOptimizeCompressionJpeg2000 = 8,
+  PdfOptimizeCompressionMrc = 9,
+  PdfOptimizeCompressionKeepExisting = 10 /* keep the existing stream when it is no larger */
+};
+
+/* Compression masks: bit (1 << code) allows an encoder. */
+#define PDF_OPTIMIZE_COMPRESSION_BIT(code) (1 << (code))
+/* The masks of PdfOptimizeSetProfile(1): bitonal 1216 (keep, JBIG2, G4), continuous 1030 (keep,
+ * Flate, JPEG), indexed 1036 (keep, Flate with predictors, Flate). */
+#define PDF_OPTIMIZE_DEFAULT_BITONAL_COMPRESSIONS                     \
+  (PDF_OPTIMIZE_COMPRESSION_BIT(PdfOptimizeCompressionKeepExisting) | \
+   PDF_OPTIMIZE_COMPRESSION_BIT(PdfOptimizeCompressionJbig2) |        \
+   PDF_OPTIMIZE_COMPRESSION_BIT(PdfOptimizeCompressionCcittG4))
+#define PDF_OPTIMIZE_DEFAULT_CONTINUOUS_COMPRESSIONS                  \
+  (PDF_OPTIMIZE_COMPRESSION_BIT(PdfOptimizeCompressionKeepExisting) | \
+   PDF_OPTIMIZE_COMPRESSION_BIT(PdfOptimizeCompressionFlate) |        \
+   PDF_OPTIMIZE_COMPRESSION_BIT(PdfOptimizeCompressionJpeg))
+#define PDF_OPTIMIZE_DEFAULT_INDEXED_COMPRESSIONS                        \
+  (PDF_OPTIMIZE_COMPRESSION_BIT(PdfOptimizeCompressionKeepExisting) |    \
+   PDF_OPTIMIZE_COMPRESSION_BIT(PdfOptimizeCompressionFlatePredictors) | \
+   PDF_OPTIMIZE_COMPRESSION_BIT(PdfOptimizeCompressionFlate))
 PDFOPT_EXPORT int32_t PdfOptimizeSetBitonalCompressions(PdfOptimizeObject* object, int32_t mask);
 PDFOPT_EXPORT int32_t PdfOptimizeSetContinuousCompressions(PdfOptimizeObject* object, int32_t mask);
 PDFOPT_EXPORT int32_t PdfOptimizeSetIndexedCompressions(PdfOptimizeObject* object, int32_t mask);
@@ -100,7 +127,8 @@ PDFOPT_EXPORT int32_t PdfOptimizeSetForceCompressionTypes(PdfOptimizeObject* obj
 /* 0: no dithering when colours or bit depth are reduced. Other values are stored only. */
 PDFOPT_EXPORT int32_t PdfOptimizeSetDitheringMode(PdfOptimizeObject* object, int32_t mode);
 
-/* Mixed raster content settings; stored, used only when a compression mask allows code 9. */
+/* Mixed raster content settings; stored, used only when a compression mask allows
+ * PdfOptimizeCompressionMrc. The compressions are one code each. */
 PDFOPT_EXPORT int32_t PdfOptimizeSetMrcLayerCompression(PdfOptimizeObject* object, int32_t mask);
 PDFOPT_EXPORT int32_t PdfOptimizeSetMrcLayerResolutionDPI(PdfOptimizeObject* object, float dpi);
 PDFOPT_EXPORT int32_t PdfOptimizeSetMrcMaskCompression(PdfOptimizeObject* object, int32_t mask);

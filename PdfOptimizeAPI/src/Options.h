@@ -1,24 +1,26 @@
 // Every setting a job carries, as the option setters of the C interface store them.
 #pragma once
 
+#include <PdfOptimizeAPI.h>
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 
 namespace pdfopt {
 
-// Compression codes; a mask has bit (1 << code) set for each allowed encoder.
+// The C interface's compression codes under the names the library's code uses.
 enum CompressionCode : int {
-  kRaw = 0,
-  kJpeg = 1,
-  kFlate = 2,
-  kFlatePredictors = 3,
-  kLzw = 5,
-  kCcittG4 = 6,
-  kJbig2 = 7,
-  kJpeg2000 = 8,
-  kMrc = 9,
-  kKeepExisting = 10,
+  kRaw = PdfOptimizeCompressionRaw,
+  kJpeg = PdfOptimizeCompressionJpeg,
+  kFlate = PdfOptimizeCompressionFlate,
+  kFlatePredictors = PdfOptimizeCompressionFlatePredictors,
+  kLzw = PdfOptimizeCompressionLzw,
+  kCcittG4 = PdfOptimizeCompressionCcittG4,
+  kJbig2 = PdfOptimizeCompressionJbig2,
+  kJpeg2000 = PdfOptimizeCompressionJpeg2000,
+  kMrc = PdfOptimizeCompressionMrc,
+  kKeepExisting = PdfOptimizeCompressionKeepExisting,
 };
 
 constexpr bool allows(int32_t mask, CompressionCode code) {
@@ -32,10 +34,10 @@ constexpr int32_t maskOf(std::initializer_list<CompressionCode> codes) {
   return mask;
 }
 
-// The masks of profile 1 (the engine sets the same values).
-inline constexpr int32_t kDefaultBitonalCompressions = maskOf({kKeepExisting, kJbig2, kCcittG4});
-inline constexpr int32_t kDefaultContinuousCompressions = maskOf({kKeepExisting, kFlate, kJpeg});
-inline constexpr int32_t kDefaultIndexedCompressions = maskOf({kKeepExisting, kFlatePredictors, kFlate});
+// The masks of profile 1.
+inline constexpr int32_t kDefaultBitonalCompressions = PDF_OPTIMIZE_DEFAULT_BITONAL_COMPRESSIONS;
+inline constexpr int32_t kDefaultContinuousCompressions = PDF_OPTIMIZE_DEFAULT_CONTINUOUS_COMPRESSIONS;
+inline constexpr int32_t kDefaultIndexedCompressions = PDF_OPTIMIZE_DEFAULT_INDEXED_COMPRESSIONS;
 static_assert(kDefaultBitonalCompressions == 1216 && kDefaultContinuousCompressions == 1030 &&
               kDefaultIndexedCompressions == 1036);
 

@@ -8,36 +8,9 @@
 
 #include <PdfOptimizeAPI.h>
 
-#include <initializer_list>
-
 namespace engine {
 
 namespace {
-
-// The library's compression codes (PdfOptimizeAPI.h); a mask sets bit 1 << code for each encoder
-// it allows.
-enum CompressionCode : int32_t {
-  kJpeg = 1,
-  kFlate = 2,
-  kFlatePredictors = 3,
-  kCcittG4 = 6,
-  kJbig2 = 7,
-  kJpeg2000 = 8,
-  kKeepExisting = 10,
-};
-
-constexpr int32_t maskOf(std::initializer_list<CompressionCode> codes) {
-  int32_t mask = 0;
-  for (CompressionCode code : codes) mask |= int32_t{1} << code;
-  return mask;
-}
-
-// The encoders every profile allows for each kind of image.
-constexpr int32_t kBitonalCompressions = maskOf({kKeepExisting, kJbig2, kCcittG4});
-constexpr int32_t kContinuousCompressions = maskOf({kKeepExisting, kFlate, kJpeg});
-constexpr int32_t kIndexedCompressions = maskOf({kKeepExisting, kFlatePredictors, kFlate});
-static_assert(kBitonalCompressions == 1216 && kContinuousCompressions == 1030 &&
-              kIndexedCompressions == 1036);
 
 QByteArray utf8(const QString& text) {
   return text.toUtf8();
@@ -66,18 +39,19 @@ void applySettings(PdfOptimizeObject* o, const CompressionSettings& s) {
   PdfOptimizeSetOptimizeResources(o, s.optimizeResources);
   PdfOptimizeSetRemoveRedundantObjects(o, s.removeRedundantObjects);
 
-  PdfOptimizeSetBitonalCompressions(o, kBitonalCompressions);
-  PdfOptimizeSetContinuousCompressions(o, kContinuousCompressions);
-  PdfOptimizeSetIndexedCompressions(o, kIndexedCompressions);
+  // The encoders every profile allows for each kind of image.
+  PdfOptimizeSetBitonalCompressions(o, PDF_OPTIMIZE_DEFAULT_BITONAL_COMPRESSIONS);
+  PdfOptimizeSetContinuousCompressions(o, PDF_OPTIMIZE_DEFAULT_CONTINUOUS_COMPRESSIONS);
+  PdfOptimizeSetIndexedCompressions(o, PDF_OPTIMIZE_DEFAULT_INDEXED_COMPRESSIONS);
   PdfOptimizeSetForceCompressionTypes(o, 0);
   PdfOptimizeSetDitheringMode(o, 0);
   // Mixed raster content, stored by the library for masks that allow it (none above).
-  PdfOptimizeSetMrcLayerCompression(o, kJpeg2000);
+  PdfOptimizeSetMrcLayerCompression(o, PdfOptimizeCompressionJpeg2000);
   PdfOptimizeSetMrcLayerResolutionDPI(o, 70.0f);
-  PdfOptimizeSetMrcMaskCompression(o, kCcittG4);
+  PdfOptimizeSetMrcMaskCompression(o, PdfOptimizeCompressionCcittG4);
   PdfOptimizeSetMrcLayerQuality(o, 20);
   PdfOptimizeSetMrcRecognizePictures(o, 1);
-  PdfOptimizeSetMrcPictCompression(o, kJpeg);
+  PdfOptimizeSetMrcPictCompression(o, PdfOptimizeCompressionJpeg);
   PdfOptimizeSetLinearize(o, 0);
   PdfOptimizeSetAutoLinearize(o, 0);
 
