@@ -35,18 +35,18 @@ qint64 integerEntry(const QVariantMap& dictionary, const char* key) {
   return isIntegerEntry(dictionary, key) ? dictionary.value(QLatin1String(key)).toLongLong() : 0;
 }
 
-qint64 saturatedSum(qint64 total, qint64 size) {
-  qint64 sum = 0;
-  if (__builtin_add_overflow(total, size, &sum))
-    return size > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-  return sum;
-}
-
 bool existsAt(const QString& path) {
   return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
 }
 
 }  // namespace
+
+qint64 saturatedSum(qint64 a, qint64 b) {
+  qint64 sum = 0;
+  if (__builtin_add_overflow(a, b, &sum))
+    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+  return sum;
+}
 
 qint64 StatisticsFile::byteCount(double size) {
   if (!std::isfinite(size) || size <= 0) return 0;

@@ -22,6 +22,8 @@
 
 #include <QDir>
 
+#include <limits>
+
 namespace {
 
 class Item : public QObject {
@@ -184,8 +186,8 @@ TEST_F(StatisticsTotalsTest, AddsTheStoresThatHoldBothTotals) {
   m_group.setValue(QStringLiteral("StatisticsOriginalFileSizeTotal"), qint64(10));
   m_group.setValue(QStringLiteral("StatisticsCompressedFileSizeTotal"), qint64(5));
   totals = model::readAllStatisticsTotals(m_standard, m_group);
-  EXPECT_EQ(totals.original, 3000110);
-  EXPECT_EQ(totals.compressed, 1000055);
+  EXPECT_EQ(totals.originalSize, 3000110);
+  EXPECT_EQ(totals.compressedSize, 1000055);
 
   const QDateTime since(QDate(2024, 3, 1), QTime(12, 0));
   const model::StatisticsItemText text = model::statisticsItemText(totals, since);
@@ -195,6 +197,20 @@ TEST_F(StatisticsTotalsTest, AddsTheStoresThatHoldBothTotals) {
   // Nothing saved, or no first launch: the item is hidden.
   EXPECT_FALSE(model::statisticsItemText({10, 10}, since).visible());
   EXPECT_FALSE(model::statisticsItemText(totals, QDateTime()).visible());
+}
+
+TEST_F(StatisticsTotalsTest, SumsStopAtTheLargest64BitValue) {
+  // The application's totals at the limit, and more from the command-line tool and the group.
+  constexpr qint64 kLargest = std::numeric_limits<qint64>::max();
+  m_standard.setValue(QStringLiteral("StatisticsOriginalFileSizeTotal"), kLargest);
+  m_standard.setValue(QStringLiteral("StatisticsCompressedFileSizeTotal"), kLargest - 10);
+  writeTotals("clt.plist", {{QStringLiteral("StatisticsOriginalFileSizeTotal"), qint64(3000)},
+                            {QStringLiteral("StatisticsCompressedFileSizeTotal"), qint64(1000)}});
+  m_group.setValue(QStringLiteral("StatisticsOriginalFileSizeTotal"), qint64(10));
+  m_group.setValue(QStringLiteral("StatisticsCompressedFileSizeTotal"), qint64(5));
+  const model::StatisticsTotals totals = model::readAllStatisticsTotals(m_standard, m_group);
+  EXPECT_EQ(totals.originalSize, kLargest);
+  EXPECT_EQ(totals.compressedSize, kLargest);
 }
 
 }  // namespace

@@ -13,9 +13,21 @@
 
 namespace platform {
 
+// a + b, stopping at the 64-bit limits instead of wrapping around.
+qint64 saturatedSum(qint64 a, qint64 b);
+
+// Bytes before and after compression, summed over every file a program compressed.
 struct StatisticsTotals {
   qint64 originalSize = 0;
   qint64 compressedSize = 0;
+
+  qint64 saved() const { return originalSize - compressedSize; }
+  // Adds the other totals; each sum stops at the 64-bit limits.
+  StatisticsTotals& operator+=(const StatisticsTotals& more) {
+    originalSize = saturatedSum(originalSize, more.originalSize);
+    compressedSize = saturatedSum(compressedSize, more.compressedSize);
+    return *this;
+  }
 };
 
 // One statistics file: a dictionary with "StatisticsOriginalFileSizeTotal" and

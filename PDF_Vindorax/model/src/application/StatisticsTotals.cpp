@@ -21,22 +21,16 @@ StatisticsTotals totalsOf(platform::UserDefaults& defaults) {
   return {defaults.integerValue(QLatin1String(kOriginal)), defaults.integerValue(QLatin1String(kCompressed))};
 }
 
-void add(StatisticsTotals& sum, const StatisticsTotals& more) {
-  sum.original += more.original;
-  sum.compressed += more.compressed;
-}
-
 }  // namespace
 
 StatisticsTotals readAllStatisticsTotals(platform::UserDefaults& standard, platform::UserDefaults& group) {
   StatisticsTotals sum = totalsOf(standard);
   for (const auto store :
        {platform::StatisticsFile::Store::CommandLineTool, platform::StatisticsFile::Store::WorkflowAction}) {
-    if (const auto totals = platform::StatisticsFile(store).readComplete())
-      add(sum, {totals->originalSize, totals->compressedSize});
+    if (const auto totals = platform::StatisticsFile(store).readComplete()) sum += *totals;
   }
   group.reload();
-  add(sum, totalsOf(group));
+  sum += totalsOf(group);
   return sum;
 }
 

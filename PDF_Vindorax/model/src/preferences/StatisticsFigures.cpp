@@ -14,16 +14,9 @@ namespace {
 
 using platform::StatisticsFile;
 
-qint64 saturatedSum(qint64 a, qint64 b) {
-  qint64 sum = 0;
-  if (__builtin_add_overflow(a, b, &sum))
-    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-  return sum;
-}
-
 void add(StatisticsRow& row, qint64 original, qint64 compressed) {
-  row.original = saturatedSum(row.original, original);
-  row.compressed = saturatedSum(row.compressed, compressed);
+  row.original = platform::saturatedSum(row.original, original);
+  row.compressed = platform::saturatedSum(row.compressed, compressed);
 }
 
 enum class Pairing {

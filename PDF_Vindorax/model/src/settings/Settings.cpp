@@ -3,10 +3,9 @@
 
 #include <platform/AppPaths.h>
 #include <platform/FileOperations.h>
+#include <platform/StatisticsFile.h>
 
 #include <QCoreApplication>
-
-#include <limits>
 
 namespace model {
 
@@ -20,14 +19,6 @@ constexpr const char* kNotRevertible[] = {
     k::NumberOfCommandLineLaunches,     k::NumberOfCompressedFileSaves,
     k::StatisticsOriginalFileSizeTotal, k::StatisticsCompressedFileSizeTotal,
 };
-
-qint64 saturatingAdd(qint64 a, qint64 b) {
-  qint64 sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) {
-    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-  }
-  return sum;
-}
 
 QString key(const char* name) {
   return QString::fromLatin1(name);
@@ -122,7 +113,8 @@ bool recordStatistics(platform::UserDefaults& defaults, qint64 originalSize, qin
   return defaults.updateLocked([&](QVariantMap& values) {
     const auto add = [&values](const char* name, qint64 amount) {
       const QString field = key(name);
-      values.insert(field, QVariant::fromValue(saturatingAdd(values.value(field).toLongLong(), amount)));
+      values.insert(field,
+                    QVariant::fromValue(platform::saturatedSum(values.value(field).toLongLong(), amount)));
     };
     add(k::StatisticsOriginalFileSizeTotal, originalSize);
     add(k::StatisticsCompressedFileSizeTotal, compressedSize);

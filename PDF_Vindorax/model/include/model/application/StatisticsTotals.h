@@ -1,6 +1,8 @@
 // The savings of the application and its companions, added up for the statistics menu item.
 #pragma once
 
+#include <platform/StatisticsFile.h>
+
 #include <QDateTime>
 #include <QString>
 
@@ -10,15 +12,11 @@ class UserDefaults;
 
 namespace model {
 
-struct StatisticsTotals {
-  qint64 original = 0;
-  qint64 compressed = 0;
-  qint64 saved() const { return original - compressed; }
-};
+using platform::StatisticsTotals;
 
 // The application's own totals, those of "clt.plist" and "aa.plist" in the preferences folder
 // (each only when it holds both totals as integers) and those of the application group's suite
-// (read again, as other programs write it), added up.
+// (read again, as other programs write it), added up (each sum stopping at the 64-bit limit).
 StatisticsTotals readAllStatisticsTotals(platform::UserDefaults& standard, platform::UserDefaults& group);
 
 // The statistics item: its title "You have saved %@ of disk space." and tool tip "since %@"
