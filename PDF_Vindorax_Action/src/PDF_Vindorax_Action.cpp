@@ -127,7 +127,12 @@ void PDF_Vindorax_Action::run(const QVariant& input) {
 
   engine::ProfileRun::start(
       {.inputPaths = inputPaths, .outputFolder = outputFolder},
-      {.profile = values, .overwrite = replace, .moveToTrash = true, .async = true, .verbose = true},
+      {.profile = values,
+       .existing =
+           replace ? engine::ExistingDestination::Replace : engine::ExistingDestination::KeepWithNewName,
+       .replaced = engine::ReplacedFile::MovedToTrash,
+       .execution = engine::Execution::Asynchronous,
+       .verbosity = engine::Verbosity::Verbose},
       [this](double fraction, double originalSize, double compressedSize) {
         reportProgress(fraction, originalSize, compressedSize);
       },

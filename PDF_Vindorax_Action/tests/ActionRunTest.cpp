@@ -43,26 +43,26 @@ struct FakeEngine {
   std::vector<std::thread> threads;
 
   engine::ProfileRun::BatchCompress compressor() {
-    return
-        [this](const QStringList& in, const QString& folder, const QStringList&,
-               const engine::ProfileDictionary& profile, bool, bool, bool, bool,
-               engine::PDFCompressor::Progress progress, engine::PDFCompressor::BatchCompletion completion) {
-          {
-            QMutexLocker lock(&mutex);
-            inputs += in;
-            folders.append(folder);
-            profiles.append(profile);
-          }
-          const QString input = in.value(0);
-          const QString destination = folder.isEmpty() ? input + QStringLiteral(".out")
-                                                       : QDir(folder).filePath(QFileInfo(input).fileName());
-          threads.emplace_back([input, destination, progress, completion] {
-            if (input.contains(QLatin1String("bad")))
-              return completion({}, engine::EngineError{QString(), 401, QStringLiteral("broken ") + input});
-            progress(1.0, 1000, 400);
-            completion({destination}, std::nullopt);
-          });
-        };
+    return [this](const QStringList& in, const QString& folder, const QStringList&,
+                  const engine::ProfileDictionary& profile, engine::ExistingDestination, engine::ReplacedFile,
+                  engine::Execution, engine::Verbosity, engine::PDFCompressor::Progress progress,
+                  engine::PDFCompressor::BatchCompletion completion) {
+      {
+        QMutexLocker lock(&mutex);
+        inputs += in;
+        folders.append(folder);
+        profiles.append(profile);
+      }
+      const QString input = in.value(0);
+      const QString destination = folder.isEmpty() ? input + QStringLiteral(".out")
+                                                   : QDir(folder).filePath(QFileInfo(input).fileName());
+      threads.emplace_back([input, destination, progress, completion] {
+        if (input.contains(QLatin1String("bad")))
+          return completion({}, engine::EngineError{QString(), 401, QStringLiteral("broken ") + input});
+        progress(1.0, 1000, 400);
+        completion({destination}, std::nullopt);
+      });
+    };
   }
   void join() {
     for (std::thread& thread : threads) thread.join();

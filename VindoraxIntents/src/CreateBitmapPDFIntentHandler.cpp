@@ -74,10 +74,10 @@ void CreateBitmapPDFIntentHandler::handleCreateBitmapPDF(const CreateBitmapPDFIn
     engine::ProfileRun::start(
         {.inputPaths = {output}},
         {.profile = profileFor(quality, resolution),
-         .overwrite = true,
-         .moveToTrash = false,
-         .async = false,
-         .verbose = true},
+         .existing = engine::ExistingDestination::Replace,
+         .replaced = engine::ReplacedFile::Removed,
+         .execution = engine::Execution::Synchronous,
+         .verbosity = engine::Verbosity::Verbose},
         {},
         [](const engine::ProfileRunSummary& summary) {
           // Not smaller, or not compressed at all: the bitmap document itself is the result.

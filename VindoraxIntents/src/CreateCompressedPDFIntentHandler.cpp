@@ -102,10 +102,10 @@ void CreateCompressedPDFIntentHandler::handleCreateCompressedPDF(const CreateCom
 
   const engine::ProfileRun::Options options{
       .profile = profileFor(*intent.imageQuality, *intent.imageResolution),
-      .overwrite = true,
-      .moveToTrash = false,
-      .async = true,
-      .verbose = true};
+      .existing = engine::ExistingDestination::Replace,
+      .replaced = engine::ReplacedFile::Removed,
+      .execution = engine::Execution::Asynchronous,
+      .verbosity = engine::Verbosity::Verbose};
   std::shared_ptr<CreateCompressedPDFIntentHandler> self = shared_from_this();
   engine::ProfileRun::start(
       files, options,

@@ -66,10 +66,11 @@ TEST_F(BitmapPDFAction, ResolutionGoesToTheConversionAndQualityToTheProfile) {
   QList<engine::ProfileDictionary> profiles;
   IntentEngine engine = fakeEngine();
   engine.batchCompress = [&profiles](const QStringList&, const QString&, const QStringList&,
-                                     const engine::ProfileDictionary& profile, bool, bool, bool async, bool,
+                                     const engine::ProfileDictionary& profile, engine::ExistingDestination,
+                                     engine::ReplacedFile, engine::Execution execution, engine::Verbosity,
                                      engine::PDFCompressor::Progress,
                                      engine::PDFCompressor::BatchCompletion done) {
-    EXPECT_FALSE(async);
+    EXPECT_EQ(execution, engine::Execution::Synchronous);
     profiles.append(profile);
     done({}, std::nullopt);
   };

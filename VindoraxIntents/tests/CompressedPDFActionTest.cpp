@@ -52,28 +52,28 @@ struct ThreadedEngine {
   QList<engine::ProfileDictionary> profiles;
 
   engine::ProfileRun::BatchCompress compressor() {
-    return
-        [this](const QStringList& inputs, const QString&, const QStringList& outputs,
-               const engine::ProfileDictionary& profile, bool, bool, bool, bool,
-               engine::PDFCompressor::Progress progress, engine::PDFCompressor::BatchCompletion completion) {
-          {
-            QMutexLocker lock(&mutex);
-            profiles.append(profile);
-          }
-          const QString input = inputs.value(0);
-          const QString output = outputs.value(0);
-          threads.emplace_back([input, output, progress, completion] {
-            if (input.contains(QLatin1String("bad")))
-              return completion({}, engine::EngineError{QString(), 401, QStringLiteral("broken ") + input});
-            const QStringList parts = QFileInfo(input).completeBaseName().split(QLatin1Char('-'));
-            const double in = parts.value(1).toDouble();
-            const double out = parts.value(2).toDouble();
-            progress(1.0, in, out);
-            if (out >= in) return completion({}, std::nullopt);
-            QFile::copy(input, output);
-            completion({output}, std::nullopt);
-          });
-        };
+    return [this](const QStringList& inputs, const QString&, const QStringList& outputs,
+                  const engine::ProfileDictionary& profile, engine::ExistingDestination, engine::ReplacedFile,
+                  engine::Execution, engine::Verbosity, engine::PDFCompressor::Progress progress,
+                  engine::PDFCompressor::BatchCompletion completion) {
+      {
+        QMutexLocker lock(&mutex);
+        profiles.append(profile);
+      }
+      const QString input = inputs.value(0);
+      const QString output = outputs.value(0);
+      threads.emplace_back([input, output, progress, completion] {
+        if (input.contains(QLatin1String("bad")))
+          return completion({}, engine::EngineError{QString(), 401, QStringLiteral("broken ") + input});
+        const QStringList parts = QFileInfo(input).completeBaseName().split(QLatin1Char('-'));
+        const double in = parts.value(1).toDouble();
+        const double out = parts.value(2).toDouble();
+        progress(1.0, in, out);
+        if (out >= in) return completion({}, std::nullopt);
+        QFile::copy(input, output);
+        completion({output}, std::nullopt);
+      });
+    };
   }
   void join() {
     for (std::thread& thread : threads) thread.join();
@@ -141,13 +141,13 @@ TEST_F(CompressedPDFAction, StatisticsGrowByEveryReportedPairAlsoWhenNotSmaller)
 
 TEST_F(CompressedPDFAction, FractionsOfReportedSizesAreDropped) {
   IntentEngine engine = testEngine();
-  engine.batchCompress = [](const QStringList&, const QString&, const QStringList&,
-                            const engine::ProfileDictionary&, bool, bool, bool, bool,
-                            engine::PDFCompressor::Progress progress,
-                            engine::PDFCompressor::BatchCompletion completion) {
-    progress(1.0, 1234.9, 1000.2);
-    completion({}, std::nullopt);
-  };
+  engine.batchCompress =
+      [](const QStringList&, const QString&, const QStringList&, const engine::ProfileDictionary&,
+         engine::ExistingDestination, engine::ReplacedFile, engine::Execution, engine::Verbosity,
+         engine::PDFCompressor::Progress progress, engine::PDFCompressor::BatchCompletion completion) {
+        progress(1.0, 1234.9, 1000.2);
+        completion({}, std::nullopt);
+      };
   const platform::StatisticsTotals before = groupTotals();
   Answers answers = compress(engine, compressIntent({makeInput("in/a.pdf")}));
   ASSERT_EQ(answers.count(), 1);
@@ -200,7 +200,8 @@ TEST_F(CompressedPDFAction, NothingToCompressIsAFailureAtOnce) {
   int engineCalls = 0;
   IntentEngine engine = testEngine();
   engine.batchCompress = [&engineCalls](const QStringList&, const QString&, const QStringList&,
-                                        const engine::ProfileDictionary&, bool, bool, bool, bool,
+                                        const engine::ProfileDictionary&, engine::ExistingDestination,
+                                        engine::ReplacedFile, engine::Execution, engine::Verbosity,
                                         engine::PDFCompressor::Progress,
                                         engine::PDFCompressor::BatchCompletion) { ++engineCalls; };
   CreateCompressedPDFIntent missingQuality = compressIntent({makeInput("in/a.pdf")});

@@ -88,11 +88,11 @@ QList<InputOutcome> ProfileRunSummary::failures() const {
 
 ProfileRun::BatchCompress ProfileRun::sharedCompressor() {
   return [](const QStringList& inputPaths, const QString& outputFolder, const QStringList& outputPaths,
-            const ProfileDictionary& profile, bool overwrite, bool moveToTrash, bool async, bool verbose,
-            PDFCompressor::Progress progress, PDFCompressor::BatchCompletion completion) {
-    PDFCompressor::shared().batchCompress(inputPaths, outputFolder, outputPaths, profile, overwrite,
-                                          moveToTrash, async, verbose, std::move(progress),
-                                          std::move(completion));
+            const ProfileDictionary& profile, ExistingDestination existing, ReplacedFile replaced,
+            Execution execution, Verbosity verbosity, PDFCompressor::Progress progress,
+            PDFCompressor::BatchCompletion completion) {
+    PDFCompressor::shared().batchCompress(inputPaths, outputFolder, outputPaths, profile, existing, replaced,
+                                          execution, verbosity, std::move(progress), std::move(completion));
   };
 }
 
@@ -129,8 +129,8 @@ void ProfileRun::start(const Files& files, const Options& options, Progress prog
     }
     compressor(
         QStringList{files.inputPaths.at(i)}, files.outputFolder,
-        usePaths ? QStringList{files.outputPaths.at(i)} : QStringList(), options.profile, options.overwrite,
-        options.moveToTrash, options.async, options.verbose,
+        usePaths ? QStringList{files.outputPaths.at(i)} : QStringList(), options.profile, options.existing,
+        options.replaced, options.execution, options.verbosity,
         [state, index](double, double inputSize, double compressedSize) {
           reportProgress(state, index, inputSize, compressedSize);
         },

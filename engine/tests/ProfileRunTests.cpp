@@ -37,11 +37,10 @@ struct Observed {
   }
 };
 
-std::shared_ptr<Observed> startRun(const ProfileRun::Files& files, ProfileRun::BatchCompress compressor,
-                                   bool async = true) {
+std::shared_ptr<Observed> startRun(const ProfileRun::Files& files, ProfileRun::BatchCompress compressor) {
   auto observed = std::make_shared<Observed>();
   ProfileRun::start(
-      files, {.profile = kProfile, .async = async},
+      files, {.profile = kProfile},
       [observed](double fraction, double, double) {
         QMutexLocker lock(&observed->mutex);
         observed->fractions.append(fraction);
@@ -61,21 +60,21 @@ std::shared_ptr<Observed> startRun(const ProfileRun::Files& files, ProfileRun::B
 class ThreadedFakeEngine {
  public:
   ProfileRun::BatchCompress compressor() {
-    return
-        [this](const QStringList& inputs, const QString&, const QStringList&,
-               const engine::ProfileDictionary&, bool, bool, bool, bool,
-               engine::PDFCompressor::Progress progress, engine::PDFCompressor::BatchCompletion completion) {
-          const QString input = inputs.value(0);
-          m_threads.emplace_back([input, progress, completion] {
-            if (input.contains(QLatin1String("bad"))) {
-              completion({}, EngineError{QString(), 401, QStringLiteral("cannot open ") + input});
-              return;
-            }
-            const bool smaller = !input.contains(QLatin1String("big"));
-            progress(1.0, 1000, smaller ? 500 : 1500);
-            completion(smaller ? QStringList{input + QStringLiteral(".out")} : QStringList(), std::nullopt);
-          });
-        };
+    return [this](const QStringList& inputs, const QString&, const QStringList&,
+                  const engine::ProfileDictionary&, engine::ExistingDestination, engine::ReplacedFile,
+                  engine::Execution, engine::Verbosity, engine::PDFCompressor::Progress progress,
+                  engine::PDFCompressor::BatchCompletion completion) {
+      const QString input = inputs.value(0);
+      m_threads.emplace_back([input, progress, completion] {
+        if (input.contains(QLatin1String("bad"))) {
+          completion({}, EngineError{QString(), 401, QStringLiteral("cannot open ") + input});
+          return;
+        }
+        const bool smaller = !input.contains(QLatin1String("big"));
+        progress(1.0, 1000, smaller ? 500 : 1500);
+        completion(smaller ? QStringList{input + QStringLiteral(".out")} : QStringList(), std::nullopt);
+      });
+    };
   }
   void join() {
     for (std::thread& thread : m_threads) thread.join();
@@ -119,8 +118,8 @@ TEST(ProfileRunTest, ExtraReportsOfAnInputAreIgnored) {
         EXPECT_EQ(summary.failures().size(), 1);
       },
       [](const QStringList& inputs, const QString&, const QStringList&, const engine::ProfileDictionary&,
-         bool, bool, bool, bool, engine::PDFCompressor::Progress,
-         engine::PDFCompressor::BatchCompletion completion) {
+         engine::ExistingDestination, engine::ReplacedFile, engine::Execution, engine::Verbosity,
+         engine::PDFCompressor::Progress, engine::PDFCompressor::BatchCompletion completion) {
         if (inputs.first() == QLatin1String("a.pdf")) {
           completion({}, EngineError{QString(), 401, QStringLiteral("first")});
           completion({}, EngineError{QString(), 401, QStringLiteral("second")});
@@ -134,10 +133,10 @@ TEST(ProfileRunTest, ExtraReportsOfAnInputAreIgnored) {
 
 TEST(ProfileRunTest, EmptyListAndShortOutputListEndAtOnce) {
   int calls = 0;
-  const auto countingEngine = [&calls](const QStringList&, const QString&, const QStringList&,
-                                       const engine::ProfileDictionary&, bool, bool, bool, bool,
-                                       engine::PDFCompressor::Progress,
-                                       engine::PDFCompressor::BatchCompletion) { ++calls; };
+  const auto countingEngine =
+      [&calls](const QStringList&, const QString&, const QStringList&, const engine::ProfileDictionary&,
+               engine::ExistingDestination, engine::ReplacedFile, engine::Execution, engine::Verbosity,
+               engine::PDFCompressor::Progress, engine::PDFCompressor::BatchCompletion) { ++calls; };
   const std::shared_ptr<Observed> empty = startRun({}, countingEngine);
   ASSERT_EQ(empty->endCount(), 1);
   EXPECT_TRUE(empty->ends.first().outcomes.isEmpty());

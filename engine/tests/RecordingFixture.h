@@ -50,10 +50,11 @@ class RecordingFixture : public ::testing::Test {
   engine::ProfileRun::BatchCompress batchCompressor() const {
     engine::PDFCompressor* compressor = m_compressor.get();
     return [compressor](const QStringList& inputs, const QString& folder, const QStringList& outputs,
-                        const engine::ProfileDictionary& profile, bool overwrite, bool moveToTrash,
-                        bool async, bool verbose, engine::PDFCompressor::Progress progress,
+                        const engine::ProfileDictionary& profile, engine::ExistingDestination existing,
+                        engine::ReplacedFile replaced, engine::Execution execution,
+                        engine::Verbosity verbosity, engine::PDFCompressor::Progress progress,
                         engine::PDFCompressor::BatchCompletion completion) {
-      compressor->batchCompress(inputs, folder, outputs, profile, overwrite, moveToTrash, async, verbose,
+      compressor->batchCompress(inputs, folder, outputs, profile, existing, replaced, execution, verbosity,
                                 std::move(progress), std::move(completion));
     };
   }

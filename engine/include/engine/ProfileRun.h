@@ -47,8 +47,9 @@ class ProfileRun {
   // The engine's batchCompress, as a seam: tests hand in a fake that reports as they choose.
   using BatchCompress = std::function<void(
       const QStringList& inputPaths, const QString& outputFolder, const QStringList& outputPaths,
-      const ProfileDictionary& profile, bool overwrite, bool moveToTrash, bool async, bool verbose,
-      PDFCompressor::Progress progress, PDFCompressor::BatchCompletion completion)>;
+      const ProfileDictionary& profile, ExistingDestination existing, ReplacedFile replaced,
+      Execution execution, Verbosity verbosity, PDFCompressor::Progress progress,
+      PDFCompressor::BatchCompletion completion)>;
   // PDFCompressor::shared()'s batchCompress.
   static BatchCompress sharedCompressor();
 
@@ -59,10 +60,10 @@ class ProfileRun {
   };
   struct Options {
     ProfileDictionary profile;
-    bool overwrite = false;
-    bool moveToTrash = false;
-    bool async = true;
-    bool verbose = false;
+    ExistingDestination existing = ExistingDestination::KeepWithNewName;
+    ReplacedFile replaced = ReplacedFile::Removed;
+    Execution execution = Execution::Asynchronous;
+    Verbosity verbosity = Verbosity::Quiet;
   };
   // Every pair of sizes the engine reports, with the fraction of inputs that have reported.
   using Progress = std::function<void(double fraction, double inputSize, double compressedSize)>;
