@@ -143,9 +143,12 @@ Result<Replacement> replaceFile(const QString& destination, const QString& newFi
       const Result<QString> trashed = linkIntoTrash(absolute, old, &trashFolder);
       if (!trashed) {
         unstage();
-        return failure(QStringLiteral("the file under that name could not be moved to the Trash, so it "
-                                      "was kept (") +
-                       trashed.error + QStringLiteral(")"));
+        Result<Replacement> refused =
+            failure(QStringLiteral("the file under that name could not be moved to the Trash, so it "
+                                   "was kept (") +
+                    trashed.error + QStringLiteral(")"));
+        refused.value.trashRefused = true;
+        return refused;
       }
       outcome.trashedPath = trashed.value;
     }

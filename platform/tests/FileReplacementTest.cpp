@@ -157,6 +157,7 @@ TEST_P(FileReplacement, TheNameAlwaysHoldsAWholeFile) {
   } else {
     EXPECT_TRUE(result.error.contains(QLatin1String(row.message))) << result.error.toStdString();
     EXPECT_EQ(result.value.nameTaken, row.policy == TrashPolicy::KeepExisting);
+    EXPECT_EQ(result.value.trashRefused, row.setup == Setup::TrashRefuses);
     if (row.setup != Setup::FolderHasTheName) {
       EXPECT_EQ(read(destination), row.present ? kOld : "<missing>");
     }

@@ -35,6 +35,9 @@ enum class NewFile {
 struct Replacement {
   QString trashedPath;     // where the old file is in the Trash; empty when none went there
   bool nameTaken = false;  // set on the failure of KeepExisting because something has the name
+  // Set on the failure of MoveToTrash because no Trash took the old file, which is still there:
+  // a caller may ask the user and call again with Discard.
+  bool trashRefused = false;
 };
 
 // Runs on the new file under its hidden name beside the destination, just before it takes the
