@@ -25,6 +25,7 @@
 #include <model/profiles/ProfileFile.h>
 #include <model/profiles/ProfileStore.h>
 #include <model/profiles/ProfileStoreContext.h>
+#include <model/saving/FileWriter.h>
 #include <model/settings/Settings.h>
 #include <model/tools/BitmapConversionJob.h>
 
@@ -71,7 +72,8 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
       m_environment(std::move(environment)),
       m_actions(new AppActions(this)),
       m_dockTile(new model::DockTile(this)),
-      m_updaterDelegate(new model::UpdaterDelegate(this)) {
+      m_updaterDelegate(new model::UpdaterDelegate(this)),
+      m_fileWriter(new model::FileWriter(this)) {
   Q_ASSERT_X(!g_shared, "AppDelegate", "one application delegate per process");
   g_shared = this;
   if (!m_environment.terminateApplication)
@@ -83,7 +85,16 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
       QString::fromLatin1(kDesktopEntry) + QStringLiteral(".desktop"), m_environment.bus);
   connect(m_dockTile, &model::DockTile::badgeLabelChanged, this,
           [this](const QString& label) { m_launcherEntry->setBadgeLabel(label); });
+  for (auto changed : {&model::FileWriter::numberOfFilesBeingWrittenChanged,
+                       &model::FileWriter::bytesThatHaveBeenWrittenChanged,
+                       &model::FileWriter::bytesThatHaveToBeWrittenChanged})
+    connect(m_fileWriter, changed, this, &AppDelegate::writeProgressChanged);
+  m_fileWriter->setDeletePermanentlyQuestion(
+      [this](const QUrl& destination, const QString& reason, std::function<void(bool)> answer) {
+        askToDeletePermanently(destination, reason, std::move(answer));
+      });
   installCommands();
+  lookUpDefaultPdfApplication();
 }
 
 AppDelegate::~AppDelegate() {
@@ -188,25 +199,32 @@ stages::ConvertToBitmapViewController* AppDelegate::convertToBitmapViewControlle
   return m_convertToBitmapViewController;
 }
 
-void AppDelegate::setWriteProgress(qint64 files, qint64 written, qint64 toWrite) {
-  m_numberOfFilesBeingWritten = files;
-  m_bytesThatHaveBeenWritten = written;
-  m_bytesThatHaveToBeWritten = toWrite;
-  Q_EMIT writeProgressChanged();
+qint64 AppDelegate::numberOfFilesBeingWritten() const {
+  return m_fileWriter->numberOfFilesBeingWritten();
 }
 
-void AppDelegate::setSourceBeingRead(const QUrl& source, bool reading) {
-  if (reading)
-    m_sourcesBeingRead.append(source);
-  else
-    m_sourcesBeingRead.removeOne(source);
+qint64 AppDelegate::bytesThatHaveBeenWritten() const {
+  return m_fileWriter->bytesThatHaveBeenWritten();
+}
+
+qint64 AppDelegate::bytesThatHaveToBeWritten() const {
+  return m_fileWriter->bytesThatHaveToBeWritten();
+}
+
+QList<QUrl> AppDelegate::urlsBeeingWritten() const {
+  return m_fileWriter->urlsBeeingWritten();
+}
+
+void AppDelegate::writeFile(const QUrl& from, const QUrl& to,
+                            std::function<void(const QUrl& destination, bool success)> completion) {
+  m_fileWriter->writeFile(from, to, std::move(completion));
 }
 
 bool AppDelegate::workingCopyInUse(const model::OriginalPDFFile* file) const {
-  if (m_sourcesBeingRead.isEmpty()) return false;
-  if (file->hasTmpFileURL() && m_sourcesBeingRead.contains(file->tmpFileURL())) return true;
+  if (m_fileWriter->numberOfFilesBeingWritten() == 0) return false;
+  if (file->hasTmpFileURL() && m_fileWriter->isReading(file->tmpFileURL())) return true;
   for (const model::CompressedPDFFile* variant : file->compressedFiles())
-    if (variant->hasTmpFileURL() && m_sourcesBeingRead.contains(variant->tmpFileURL())) return true;
+    if (variant->hasTmpFileURL() && m_fileWriter->isReading(variant->tmpFileURL())) return true;
   return false;
 }
 
@@ -306,6 +324,8 @@ void AppDelegate::startSettingsObservers() {
       applyFilesSortKey(settings.FilesSortKey());
     } else if (key == QLatin1String(model::SettingsKey::ShowStatusbar)) {
       m_actions->action(Command::toggleStatusbar)->setChecked(settings.ShowStatusbar());
+    } else if (key == QLatin1String(model::SettingsKey::AfterSaveAction)) {
+      checkAfterSaveItems();
     }
   });
   m_actions->action(Command::toggleStatusbar)->setChecked(model::Settings().ShowStatusbar());
@@ -362,7 +382,7 @@ bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
 // Quit --------------------------------------------------------------------------------------------
 
 bool AppDelegate::workIsRunning() const {
-  if (m_numberOfFilesBeingWritten > 0) return true;
+  if (m_fileWriter->numberOfFilesBeingWritten() > 0) return true;
   if (!m_filesArrayController) return false;
   return m_filesArrayController->anyFileIsCompressing() || !m_filesArrayController->allFilesHaveBeenAdded();
 }
@@ -706,13 +726,15 @@ void AppDelegate::installCommands() {
   for (const auto& [command, tag] : afterSave)
     a.setHandler(command, [this, tag = tag] { changeAfterSaveAction(tag); });
 
-  // Commands whose windows and writer come with later versions of the application.
-  const QString saving = tr("Saving results and the other file commands come with the next version.");
-  for (Command command :
-       {Command::save, Command::saveAs, Command::saveAllFilesAtOnce, Command::saveAllFilesAtOnceAsCopy,
-        Command::restoreFile, Command::openCompressedFile, Command::reveealInFinder, Command::exportImages,
-        Command::exportText})
-    installPlaceholder(command, saving);
+  a.setHandler(Command::save, [this] { save(); });
+  a.setHandler(Command::saveAs, [this] { saveAs(); });
+  a.setHandler(Command::saveAllFilesAtOnce, [this] { saveAllFilesAtOnce(); });
+  a.setHandler(Command::saveAllFilesAtOnceAsCopy, [this] { saveAllFilesAtOnceAsCopy(); });
+  a.setHandler(Command::restoreFile, [this] { restoreFile(); });
+  a.setHandler(Command::openCompressedFile, [this] { openCompressedFile(); });
+  a.setHandler(Command::reveealInFinder, [this] { reveealInFinder(); });
+  a.setHandler(Command::exportImages, [this] { exportImages(); });
+  a.setHandler(Command::exportText, [this] { exportText(); });
   a.setEnabledRule(Command::save, hasCompressedTarget);
   a.setEnabledRule(Command::saveAs, hasCompressedTarget);
   a.setEnabledRule(Command::saveAllFilesAtOnce, hasFiles);
@@ -720,8 +742,9 @@ void AppDelegate::installCommands() {
   a.setEnabledRule(Command::restoreFile, hasTargets);
   a.setEnabledRule(Command::openCompressedFile, hasCompressedTarget);
   a.setEnabledRule(Command::reveealInFinder, hasTargets);
-  a.setEnabledRule(Command::exportImages, hasSelection);
-  a.setEnabledRule(Command::exportText, hasSelection);
+  // The rules look at the files the commands work on: the targets.
+  a.setEnabledRule(Command::exportImages, hasTargets);
+  a.setEnabledRule(Command::exportText, hasTargets);
   a.setHandler(Command::convertToBitmap, [this] { convertToBitmap(); });
   a.setEnabledRule(Command::convertToBitmap, hasSelection);
 
@@ -731,9 +754,14 @@ void AppDelegate::installCommands() {
   connect(files, &model::ExtendedArrayController::arrangedObjectsChanged, this, update);
   connect(files, &model::FilesArrayController::compressingChanged, this, update);
   connect(files, &model::FilesArrayController::selectedCompressedFileStateChanged, this, update);
-  model::Settings settings;
-  const int afterSaveTag = int(settings.AfterSaveAction());
-  for (const auto& [command, tag] : afterSave) m_actions->action(command)->setChecked(tag == afterSaveTag);
+  checkAfterSaveItems();
+}
+
+void AppDelegate::checkAfterSaveItems() {
+  const int current = int(model::Settings().AfterSaveAction());
+  m_actions->action(Command::afterSaveDoNothing)->setChecked(current == 0);
+  m_actions->action(Command::afterSaveRevealInFileManager)->setChecked(current == 1);
+  m_actions->action(Command::afterSaveOpenInViewer)->setChecked(current == 2);
 }
 
 }  // namespace shell

@@ -16,11 +16,14 @@
 #include <memory>
 
 namespace model {
+class CompressedPDFFile;
 class DockTile;
+class FileWriter;
 class FilesArrayController;
 class OriginalPDFFile;
 class ProfileStoreContext;
 class UpdaterDelegate;
+enum class SavedFiles;
 }  // namespace model
 
 namespace platform {
@@ -48,6 +51,7 @@ inline constexpr double retryOpenBeforeLaunch = 1.0;
 inline constexpr double openRequest = 0.35;
 inline constexpr double notificationPermission = 1.5;
 inline constexpr double afterSaveActionChoice = 0.1;
+inline constexpr double tagsAfterSave = 0.1;
 inline constexpr double notificationTrigger = 0.1;
 inline constexpr double removeDeliveredNotifications = 3.0;
 }  // namespace AppDelay
@@ -96,15 +100,17 @@ class AppDelegate : public QObject {
   QString logPath() const;
   bool applicationHasFisnishedLaunching() const { return m_applicationHasFisnishedLaunching; }  // sic
 
-  // The writer's counters (kept by the saving commands).
-  qint64 numberOfFilesBeingWritten() const { return m_numberOfFilesBeingWritten; }
-  qint64 bytesThatHaveBeenWritten() const { return m_bytesThatHaveBeenWritten; }
-  qint64 bytesThatHaveToBeWritten() const { return m_bytesThatHaveToBeWritten; }
-  void setWriteProgress(qint64 files, qint64 written, qint64 toWrite);
-  QList<QUrl> urlsBeeingWritten() const { return m_urlsBeeingWritten; }  // sic
-  void setUrlsBeeingWritten(const QList<QUrl>& urls) { m_urlsBeeingWritten = urls; }
-  // The writer tells while it reads a working copy, so a removed file keeps it until then.
-  void setSourceBeingRead(const QUrl& source, bool reading);
+  // The file writer and its counters (the status bar's writing progress).
+  model::FileWriter* fileWriter() const { return m_fileWriter; }
+  qint64 numberOfFilesBeingWritten() const;
+  qint64 bytesThatHaveBeenWritten() const;
+  qint64 bytesThatHaveToBeWritten() const;
+  QList<QUrl> urlsBeeingWritten() const;  // sic
+  // Puts a copy of from at to (model::FileWriter::writeFile); any thread.
+  void writeFile(const QUrl& from, const QUrl& to,
+                 std::function<void(const QUrl& destination, bool success)> completion);
+  // The name of the desktop's default PDF application, once known; empty before.
+  QString defaultPdfApplicationName() const { return m_defaultPdfApplicationName; }
 
   // The launch sequence.
   void applicationDidFinishLaunching();
@@ -138,6 +144,28 @@ class AppDelegate : public QObject {
   void removeFile();
   void removeAllFiles();
   void stopCompressionOfSelectedFile();
+
+  // Saving (AppDelegateSaving.cpp). The commands work on the file list's target files.
+  void save();
+  void saveAs();
+  void saveAllFilesAtOnce();
+  void saveAllFilesAtOnceAsCopy();
+  void restoreFile();
+  void confirmOverwriteAllOriginals();
+  void confirmOverwriteOriginal(model::CompressedPDFFile* version);
+  void overwriteOriginal(model::CompressedPDFFile* version);
+  void overwriteAllOriginals();
+  void saveFilesAsCopies(const QList<model::OriginalPDFFile*>& files);
+  // The save panel of a result: PDF files only, the tag field, the after-save choice below.
+  SavePanelSpec makeSavePanel(const QUrl& directoryURL, const QString& fileName);
+  // The after-save choice for a save or folder panel, showing the current setting.
+  AccessoryFactory savePanelAccessoryView();
+
+  // The other file commands (AppDelegateFileCommands.cpp).
+  void exportImages();
+  void exportText();
+  void openCompressedFile();
+  void reveealInFinder();  // sic: the command's name
   // Rebuilds the statistics item (when the menu that holds it opens).
   void updateStatisticsItem();
   // The completion check: one notification when nothing compresses any more.
@@ -172,6 +200,25 @@ class AppDelegate : public QObject {
   void clearTemporaryFolder();
   void writeLogCopy(const QUrl& destination);
   bool workingCopyInUse(const model::OriginalPDFFile* file) const;
+  // Saving steps.
+  void saveVersions(QList<QPointer<model::CompressedPDFFile>> versions);
+  // The overwrite question (none when suppressed or when replaced files go to the Trash); goOn
+  // runs unless the user cancels.
+  void askToOverwriteOriginals(std::function<void()> goOn, std::function<void()> afterwards = {});
+  void writeCopies(const QString& folder, const QList<model::OriginalPDFFile*>& files);
+  void restoreInto(const QString& folder);
+  void runAfterSaveAction(model::SavedFiles saved, const QList<QUrl>& files);
+  void openFilesInViewer(const QList<QUrl>& files);
+  // Asks before a file the Trash does not take is replaced for good.
+  void askToDeletePermanently(const QUrl& destination, const QString& reason,
+                              std::function<void(bool)> answer);
+  void lookUpDefaultPdfApplication();
+  void checkAfterSaveItems();
+  // The folder panel of the exports, for the targets; chosen gets the folder and the targets
+  // still in the list.
+  void chooseExportFolder(
+      const QString& title,
+      std::function<void(const QString& folder, const QList<model::OriginalPDFFile*>& files)> chosen);
 
   Environment m_environment;
   AppActions* m_actions;
@@ -188,11 +235,8 @@ class AppDelegate : public QObject {
   std::unique_ptr<platform::LauncherEntry> m_launcherEntry;
   bool m_applicationHasFisnishedLaunching = false;
   bool m_quitting = false;
-  qint64 m_numberOfFilesBeingWritten = 0;
-  qint64 m_bytesThatHaveBeenWritten = 0;
-  qint64 m_bytesThatHaveToBeWritten = 0;
-  QList<QUrl> m_urlsBeeingWritten;
-  QList<QUrl> m_sourcesBeingRead;
+  model::FileWriter* m_fileWriter;
+  QString m_defaultPdfApplicationName;
   QList<QPair<QPointer<QObject>, std::function<bool()>>> m_editingCommitters;
 };
 

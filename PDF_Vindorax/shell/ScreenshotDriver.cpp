@@ -104,6 +104,7 @@ ScreenshotDriver::ScreenshotDriver(AppDelegate* app, QObject* parent) : QObject(
   registerAutomationScreenshotStates();
   inspector::registerInspectorScreenshotStates();
   stages::registerComparisonScreenshotStates();
+  registerSavingScreenshotStates();
 }
 
 QStringList ScreenshotDriver::files() const {

@@ -58,5 +58,7 @@ void registerShellScreenshotStates();
 void registerAboutScreenshotStates();
 // The automation pane's: "prefs-automation" and "action-configure".
 void registerAutomationScreenshotStates();
+// The states of saving: "save-panel" and "overwrite-question".
+void registerSavingScreenshotStates();
 
 }  // namespace shell

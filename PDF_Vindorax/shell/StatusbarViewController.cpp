@@ -6,6 +6,7 @@
 #include <model/documents/CompressedPDFFile.h>
 #include <model/filelist/FilesArrayController.h>
 #include <model/filelist/StatusSummary.h>
+#include <model/saving/FileWriter.h>
 
 #include <platform/MainQueue.h>
 #include <platform/NotificationCenter.h>
@@ -172,7 +173,8 @@ void StatusbarViewController::stopImportingFiles() {
 void StatusbarViewController::updateWritingProgress() {
   const AppDelegate* delegate = AppDelegate::shared();
   if (!delegate) return;
-  const qint64 toWrite = delegate->bytesThatHaveToBeWritten();
+  // The writes in progress against what of them is written; the total since launch only grows.
+  const qint64 toWrite = delegate->fileWriter()->bytesOfWritesInProgress();
   m_writingProgress->setVisible(delegate->numberOfFilesBeingWritten() > 0);
   // Byte counts scaled into the progress bar's int range.
   const qint64 scale = std::max<qint64>(1, toWrite / 1000000);

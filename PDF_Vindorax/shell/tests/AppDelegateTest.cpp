@@ -13,6 +13,7 @@
 #include <model/profiles/CompressionProfile.h>
 #include <model/profiles/ProfileFile.h>
 #include <model/profiles/ProfileStoreContext.h>
+#include <model/saving/FileWriter.h>
 #include <model/settings/Settings.h>
 
 #include <platform/AppPaths.h>
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSemaphore>
 #include <QTabWidget>
 
 namespace {
@@ -262,7 +264,15 @@ TEST_F(QuitTest, WithoutRunningWorkItSavesTheProfilesAndEmptiesTheTemporaryFolde
 }
 
 TEST_F(QuitTest, WhileWorkRunsItAsksAndKeepsEverythingWhenCancelled) {
-  h.app().setWriteProgress(1, 10, 100);
+  // A write that stays in progress until the test lets it end.
+  QSemaphore copyMayEnd;
+  h.app().fileWriter()->setReplaceStep([&copyMayEnd](const model::FileWriter::Replace&) {
+    copyMayEnd.acquire();
+    return model::FileWriter::Outcome{true};
+  });
+  const QString source = h.writePdf(QStringLiteral("busy.pdf"));
+  h.app().writeFile(QUrl::fromLocalFile(source), QUrl::fromLocalFile(h.path(QStringLiteral("copy.pdf"))), {});
+  ASSERT_EQ(h.app().numberOfFilesBeingWritten(), 1);
   h.prompter().answer = [](const shell::AlertSpec&) { return 1; };
   h.app().terminate();
   ASSERT_EQ(h.prompter().alerts.size(), 1);
@@ -274,6 +284,8 @@ TEST_F(QuitTest, WhileWorkRunsItAsksAndKeepsEverythingWhenCancelled) {
   EXPECT_EQ(h.prompter().alerts.size(), 2);
   EXPECT_EQ(h.terminations(), 1);
   EXPECT_FALSE(leftoverExists());
+  copyMayEnd.release();
+  EXPECT_TRUE(h.settle([&] { return h.app().numberOfFilesBeingWritten() == 0; }));
 }
 
 TEST_F(QuitTest, AnEditThatCannotBeCommittedCancelsTheQuit) {

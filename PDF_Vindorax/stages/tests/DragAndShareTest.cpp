@@ -83,9 +83,10 @@ TEST_F(DragAndShare, OnlyASuccessfulResultIsDraggedOpenedOrOffered) {
     icon()->beginDrag();
     processEvents();
     EXPECT_FALSE(ran);
-    const qsizetype alerts = harness().prompter().alerts.size();
+    const qsizetype opened = harness().prompter().opened.size();
     QTest::mouseDClick(icon(), Qt::LeftButton);
-    EXPECT_EQ(harness().prompter().alerts.size(), alerts) << "the open command was sent";
+    processEvents();
+    EXPECT_EQ(harness().prompter().opened.size(), opened) << "the open command was sent";
     QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), icon()->mapToGlobal(QPoint(5, 5)));
     QCoreApplication::sendEvent(icon(), &menu);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
@@ -103,10 +104,10 @@ TEST_F(DragAndShare, OnlyASuccessfulResultIsDraggedOpenedOrOffered) {
             (QStringList{QStringLiteral("Open"), QStringLiteral("Save"), QStringLiteral("Save as copy…")}));
   closePopups();
 
-  const qsizetype alerts = harness().prompter().alerts.size();
+  const qsizetype opened = harness().prompter().opened.size();
   QTest::mouseDClick(icon(), Qt::LeftButton);
-  // The open command of this version says that it comes later.
-  EXPECT_EQ(harness().prompter().alerts.size(), alerts + 1);
+  // The open command opens the result (a copy named like the original) in the default viewer.
+  EXPECT_TRUE(settle([&] { return harness().prompter().opened.size() == opened + 1; }));
 }
 
 TEST_F(DragAndShare, ADragOffersAFreshCopyNamedLikeTheOriginalAndCountsACopy) {
