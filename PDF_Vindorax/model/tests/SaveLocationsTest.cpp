@@ -98,6 +98,10 @@ TEST(SaveLocations, TemporaryLocationsAreFoldersNotWordsInAPath) {
       {QStringLiteral("/home/u/Library/a.pdf"), false},
       {QStringLiteral("/home/u/tmp/a.pdf"), false},
       {QStringLiteral("/private/a.pdf"), false},
+      // The tests' home lies in /tmp, as a guest session's does: its files are the user's own,
+      // its temporary folder is still temporary.
+      {QDir::homePath() + QStringLiteral("/Documents/a.pdf"), false},
+      {QDir::tempPath() + QStringLiteral("/a.pdf"), true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(model::isTemporaryLocation(c.path), c.temporary) << c.path.toStdString();

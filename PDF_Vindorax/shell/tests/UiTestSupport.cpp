@@ -64,7 +64,7 @@ void ScriptedPrompter::savePanelWithTags(QWidget*, const shell::SavePanelSpec& s
 }
 
 AppHarness::AppHarness(QDBusConnection bus)
-    : m_userFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/user-files-XXXXXX")),
+    : m_userFolder(QDir::homePath() + QStringLiteral("/user-files-XXXXXX")),
       m_clock(std::make_unique<platform::TestClock>()),
       m_prompter(std::make_shared<ScriptedPrompter>()) {
   platform::UserDefaults::resetSharedInstances();

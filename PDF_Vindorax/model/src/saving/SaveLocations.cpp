@@ -95,9 +95,17 @@ QStringList temporaryLocations() {
 bool isTemporaryLocation(const QString& path, const QStringList& roots) {
   const QString clean = cleanAbsolute(path);
   const QString resolved = QFileInfo(clean).canonicalFilePath();
+  // A home folder that itself lies in a temporary folder (guest sessions, test runs) still holds
+  // the user's own files; only the temporary folders inside it count there.
+  const QString home = QDir::cleanPath(QDir::homePath());
+  const QString canonicalHome = QFileInfo(home).canonicalFilePath();
+  const auto holds = [](const QString& file, const QString& root, const QString& userHome) {
+    return isInside(file, root) && !(isInside(userHome, root) && isInside(file, userHome));
+  };
   for (const QString& root : roots) {
     const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
-    if (isInside(clean, QDir::cleanPath(root)) || isInside(resolved, canonicalRoot)) return true;
+    if (holds(clean, QDir::cleanPath(root), home) || holds(resolved, canonicalRoot, canonicalHome))
+      return true;
   }
   return false;
 }
