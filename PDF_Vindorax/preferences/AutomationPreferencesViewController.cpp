@@ -292,12 +292,12 @@ void AutomationPreferencesViewController::removeQuickAction() {
 }
 
 void AutomationPreferencesViewController::installFolderAction() {
-  shell::OpenPanelSpec spec;
-  spec.title = tr("Choose the Folder to Watch");
-  spec.prompt = tr("Watch");
-  spec.chooseFolders = true;
-  spec.multipleSelection = false;
-  m_prompter->openPanel(window(), spec, [this](const QList<QUrl>& chosen) {
+  shell::OpenPanelRequest request;
+  request.title = tr("Choose the Folder to Watch");
+  request.prompt = tr("Watch");
+  request.chooseFolders = true;
+  request.multipleSelection = false;
+  m_prompter->openPanel(window(), request, [this](const QList<QUrl>& chosen) {
     if (chosen.isEmpty()) return;
     installFolderActionWith(chosen.first().toLocalFile(), automation::Overwrite::OnlyOurs);
   });
@@ -335,13 +335,13 @@ void AutomationPreferencesViewController::installCommandLineTool() {
   const automation::CommandLineToolLink& link = m_installer->commandLineTool();
   if (link.state() == automation::CommandLineToolLink::State::Current) {
     // Installed already: the alert says how to remove it, and its help button opens the help page.
-    shell::AlertSpec spec;
-    spec.style = shell::AlertSpec::Style::informational;
-    spec.message = tr("The command line interface has already been installed.");
-    spec.informativeText =
+    shell::AlertRequest request;
+    request.style = shell::AlertRequest::Style::informational;
+    request.message = tr("The command line interface has already been installed.");
+    request.informativeText =
         tr("If you want to uninstall it, click Remove Link, or remove %1 yourself.").arg(link.linkPath());
-    spec.buttons = {tr("OK"), tr("Help")};
-    m_prompter->alert(window(), spec, [this](int button, bool) {
+    request.buttons = {tr("OK"), tr("Help")};
+    m_prompter->alert(window(), request, [this](int button, bool) {
       if (button == 1) showCommandLineHelp();
     });
     return;
@@ -394,23 +394,25 @@ void AutomationPreferencesViewController::report(const QList<automation::Install
   if (inTheWay.isEmpty() || !confirmed) return;
   QStringList paths;
   for (const automation::InstallOutcome& outcome : inTheWay) paths << QDir::toNativeSeparators(outcome.path);
-  shell::AlertSpec spec;
-  spec.style = shell::AlertSpec::Style::warning;
-  spec.message = tr("Some files were changed after PDF Vindorax installed them, or were not written by it.");
-  spec.informativeText = paths.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + tr("Replace them anyway?");
-  spec.buttons = {tr("Cancel"), tr("Replace")};
-  m_prompter->alert(window(), spec, [confirmed](int button, bool) {
+  shell::AlertRequest request;
+  request.style = shell::AlertRequest::Style::warning;
+  request.message =
+      tr("Some files were changed after PDF Vindorax installed them, or were not written by it.");
+  request.informativeText =
+      paths.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + tr("Replace them anyway?");
+  request.buttons = {tr("Cancel"), tr("Replace")};
+  m_prompter->alert(window(), request, [confirmed](int button, bool) {
     if (button == 1) confirmed();
   });
 }
 
 void AutomationPreferencesViewController::alert(const QString& message, const QString& informative,
                                                 bool warning) {
-  shell::AlertSpec spec;
-  spec.style = warning ? shell::AlertSpec::Style::warning : shell::AlertSpec::Style::informational;
-  spec.message = message;
-  spec.informativeText = informative;
-  m_prompter->alert(window(), spec, [](int, bool) {});
+  shell::AlertRequest request;
+  request.style = warning ? shell::AlertRequest::Style::warning : shell::AlertRequest::Style::informational;
+  request.message = message;
+  request.informativeText = informative;
+  m_prompter->alert(window(), request, [](int, bool) {});
 }
 
 }  // namespace preferences

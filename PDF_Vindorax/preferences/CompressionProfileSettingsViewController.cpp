@@ -444,7 +444,7 @@ void CompressionProfileSettingsViewController::showSaveFailure(const QString& me
   if (!app) return;
   app->prompter().alert(
       window(),
-      {shell::AlertSpec::Style::critical,
+      {shell::AlertRequest::Style::critical,
        tr("The compression profiles could not be saved."),
        tr("Your changes stay in the editor; they are saved with the next change that can be "
           "saved.") +

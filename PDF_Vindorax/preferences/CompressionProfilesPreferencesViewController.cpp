@@ -203,7 +203,7 @@ void CompressionProfilesPreferencesViewController::report(const model::PaneOutco
     return;
   }
   app->prompter().alert(window(),
-                        {shell::AlertSpec::Style::critical, failureMessage, outcome.message, {}, {}},
+                        {shell::AlertRequest::Style::critical, failureMessage, outcome.message, {}, {}},
                         [](int, bool) {});
 }
 
@@ -233,7 +233,7 @@ void CompressionProfilesPreferencesViewController::resetCompressionProfiles() {
   // The own profiles go for good: the user says so first.
   app->prompter().alert(
       window(),
-      {shell::AlertSpec::Style::warning,
+      {shell::AlertRequest::Style::warning,
        tr("Replace all profiles with the factory profiles?"),
        tr("Your own profiles and your changes to the factory profiles are deleted. Export them first to keep "
           "them."),
@@ -250,15 +250,15 @@ void CompressionProfilesPreferencesViewController::exportCompressionProfile() {
   const QList<model::CompressionProfile*> selected = compressionProfilesArrayController()->selectedProfiles();
   shell::AppDelegate* app = shell::AppDelegate::shared();
   if (selected.isEmpty() || !app) return;
-  shell::SavePanelSpec spec;
-  spec.title = tr("Export Compression Profiles");
+  shell::SavePanelRequest request;
+  request.title = tr("Export Compression Profiles");
   // A title may hold a slash, which a file name cannot.
   QString name = selected.first()->title();
   name.replace(QLatin1Char('/'), QLatin1Char('-'));
-  spec.proposedName = name + QLatin1Char('.') + QLatin1String(model::profileFileExtension);
-  spec.nameFilter = profileFileFilter();
-  spec.defaultSuffix = QString::fromLatin1(model::profileFileExtension);
-  app->prompter().savePanel(window(), spec, [this](const QUrl& chosen) {
+  request.proposedName = name + QLatin1Char('.') + QLatin1String(model::profileFileExtension);
+  request.nameFilter = profileFileFilter();
+  request.defaultSuffix = QString::fromLatin1(model::profileFileExtension);
+  app->prompter().savePanel(window(), request, [this](const QUrl& chosen) {
     if (chosen.isEmpty()) return;
     report(paneController()->exportCompressionProfiles(chosen.toLocalFile()),
            tr("The compression profiles could not be exported."));
@@ -268,12 +268,12 @@ void CompressionProfilesPreferencesViewController::exportCompressionProfile() {
 void CompressionProfilesPreferencesViewController::importCompressionProfile() {
   shell::AppDelegate* app = shell::AppDelegate::shared();
   if (!app) return;
-  shell::OpenPanelSpec spec;
-  spec.title = tr("Import Compression Profiles");
-  spec.prompt = tr("Import");
-  spec.nameFilters = {profileFileFilter()};
-  spec.multipleSelection = true;
-  app->prompter().openPanel(window(), spec, [this](const QList<QUrl>& chosen) {
+  shell::OpenPanelRequest request;
+  request.title = tr("Import Compression Profiles");
+  request.prompt = tr("Import");
+  request.nameFilters = {profileFileFilter()};
+  request.multipleSelection = true;
+  app->prompter().openPanel(window(), request, [this](const QList<QUrl>& chosen) {
     QStringList paths;
     for (const QUrl& url : chosen)
       if (url.isLocalFile()) paths << url.toLocalFile();

@@ -191,12 +191,12 @@ void GeneralPreferencesViewController::changeSaveDesternation() {
 void GeneralPreferencesViewController::chooseCustomSaveDesternationURL() {
   shell::AppDelegate* app = shell::AppDelegate::shared();
   if (!app) return;
-  shell::OpenPanelSpec spec;
-  spec.title = tr("Choose the Folder for Saved Copies");
-  spec.prompt = tr("Choose");
-  spec.chooseFolders = true;
-  spec.multipleSelection = false;
-  app->prompter().openPanel(window(), spec, [](const QList<QUrl>& chosen) {
+  shell::OpenPanelRequest request;
+  request.title = tr("Choose the Folder for Saved Copies");
+  request.prompt = tr("Choose");
+  request.chooseFolders = true;
+  request.multipleSelection = false;
+  app->prompter().openPanel(window(), request, [](const QList<QUrl>& chosen) {
     if (!chosen.isEmpty()) model::GeneralPreferences().setCustomSaveDesternationURL(chosen.first());
   });
 }

@@ -114,7 +114,7 @@ void StandardUpdaterController::feedLoaded(Asked asked, const platform::Result<Q
 void StandardUpdaterController::offer(const model::UpdateFeedItem& item) {
   const QUrl page = item.link.isEmpty() ? releaseNotesPage(applicationName()) : item.link;
   m_prompter.alert(nullptr,
-                   {shell::AlertSpec::Style::informational,
+                   {shell::AlertRequest::Style::informational,
                     tr("A new version of %1 is available.").arg(applicationName()),
                     tr("%1 %2 is available; you have %3. Its page tells what is new and how to get it.")
                         .arg(applicationName(), item.versionString, QCoreApplication::applicationVersion()),
@@ -128,7 +128,7 @@ void StandardUpdaterController::offer(const model::UpdateFeedItem& item) {
 
 void StandardUpdaterController::tell(const QString& message, const QString& informative, bool warning) {
   m_prompter.alert(nullptr,
-                   {warning ? shell::AlertSpec::Style::warning : shell::AlertSpec::Style::informational,
+                   {warning ? shell::AlertRequest::Style::warning : shell::AlertRequest::Style::informational,
                     message,
                     informative,
                     {},

@@ -178,12 +178,12 @@ void StatisticsViewController::copyStatistics() {
 void StatisticsViewController::saveStatisticsAsPicture() {
   shell::AppDelegate* app = shell::AppDelegate::shared();
   if (!app) return;
-  shell::SavePanelSpec spec;
-  spec.title = tr("Save the Statistics as a Picture");
-  spec.proposedName = tr("PDF Vindorax Statistics.png");
-  spec.nameFilter = tr("PNG images (*.png)");
-  spec.defaultSuffix = QStringLiteral("png");
-  app->prompter().savePanel(this, spec, [this](const QUrl& chosen) {
+  shell::SavePanelRequest request;
+  request.title = tr("Save the Statistics as a Picture");
+  request.proposedName = tr("PDF Vindorax Statistics.png");
+  request.nameFilter = tr("PNG images (*.png)");
+  request.defaultSuffix = QStringLiteral("png");
+  app->prompter().savePanel(this, request, [this](const QUrl& chosen) {
     if (!chosen.isEmpty()) writePicture(chosen.toLocalFile());
   });
 }
@@ -199,7 +199,7 @@ void StatisticsViewController::writePicture(const QString& path) {
   file.cancelWriting();
   if (app)
     app->prompter().alert(this,
-                          {shell::AlertSpec::Style::warning,
+                          {shell::AlertRequest::Style::warning,
                            tr("The picture could not be saved."),
                            QDir::toNativeSeparators(path) + QStringLiteral("\n") + reason,
                            {},

@@ -93,19 +93,19 @@ QList<CommandSpec> commandSpecs() {
 
 QList<Command> AppActions::allCommands() {
   QList<Command> commands;
-  for (const CommandSpec& spec : commandSpecs()) commands << spec.command;
+  for (const CommandSpec& request : commandSpecs()) commands << request.command;
   return commands;
 }
 
 AppActions::AppActions(QObject* parent) : QObject(parent) {
-  for (const CommandSpec& spec : commandSpecs()) {
-    auto* action = new QAction(tr(spec.title), this);
-    action->setObjectName(QString::fromLatin1(spec.name));
-    if (!spec.shortcut.isEmpty()) action->setShortcut(spec.shortcut);
-    if (*spec.icon) action->setIcon(QIcon::fromTheme(QString::fromLatin1(spec.icon)));
-    action->setCheckable(spec.checkable);
+  for (const CommandSpec& request : commandSpecs()) {
+    auto* action = new QAction(tr(request.title), this);
+    action->setObjectName(QString::fromLatin1(request.name));
+    if (!request.shortcut.isEmpty()) action->setShortcut(request.shortcut);
+    if (*request.icon) action->setIcon(QIcon::fromTheme(QString::fromLatin1(request.icon)));
+    action->setCheckable(request.checkable);
     action->setEnabled(false);
-    const Command command = spec.command;
+    const Command command = request.command;
     connect(action, &QAction::triggered, this, [this, command] {
       // A rule may have changed since the menu was drawn.
       if (auto rule = m_rules.value(command); rule && !rule()) return;

@@ -394,13 +394,13 @@ void AppDelegate::terminate() {
     continueQuit();
     return;
   }
-  askQuitAnyway(AlertSpec::Style::warning, tr("Files are still being compressed or saved. Quit anyway?"),
+  askQuitAnyway(AlertRequest::Style::warning, tr("Files are still being compressed or saved. Quit anyway?"),
                 tr("Quitting now stops the compressions and the saving of files that has not finished; the "
                    "originals stay as they are."),
                 [this] { continueQuit(); });
 }
 
-void AppDelegate::askQuitAnyway(AlertSpec::Style style, const QString& message, const QString& informative,
+void AppDelegate::askQuitAnyway(AlertRequest::Style style, const QString& message, const QString& informative,
                                 std::function<void()> quit) {
   QWidget* window = m_mainWindowController ? m_mainWindowController->window() : nullptr;
   prompter().alert(window, {style, message, informative, {tr("Quit anyway"), tr("Cancel")}, {}},
@@ -436,7 +436,7 @@ void AppDelegate::continueQuit() {
     terminateNow();
     return;
   }
-  askQuitAnyway(AlertSpec::Style::critical, tr("Could not save changes while quitting. Quit anyway?"),
+  askQuitAnyway(AlertRequest::Style::critical, tr("Could not save changes while quitting. Quit anyway?"),
                 tr("Quitting now will lose any changes you have made since the last successful save") +
                     QStringLiteral("\n\n") + saved.error,
                 [this] { terminateNow(); });
@@ -462,10 +462,13 @@ void AppDelegate::saveAction() {
   if (!m_context || !m_context->hasChanges()) return;
   const platform::Result<> saved = m_context->save();
   if (!saved)
-    prompter().alert(
-        m_mainWindowController ? m_mainWindowController->window() : nullptr,
-        {AlertSpec::Style::critical, tr("The compression profiles could not be saved."), saved.error, {}, {}},
-        [](int, bool) {});
+    prompter().alert(m_mainWindowController ? m_mainWindowController->window() : nullptr,
+                     {AlertRequest::Style::critical,
+                      tr("The compression profiles could not be saved."),
+                      saved.error,
+                      {},
+                      {}},
+                     [](int, bool) {});
 }
 
 // Menu commands ----------------------------------------------------------------------------------
@@ -672,7 +675,7 @@ void AppDelegate::installPlaceholder(Command command, const QString& issueText) 
     platform::log(QStringLiteral("The command \"") + title + QStringLiteral("\" is not available yet."));
     prompter().alert(
         m_mainWindowController ? m_mainWindowController->window() : nullptr,
-        {AlertSpec::Style::informational, tr("%1 is not available yet.").arg(title), issueText, {}, {}},
+        {AlertRequest::Style::informational, tr("%1 is not available yet.").arg(title), issueText, {}, {}},
         [](int, bool) {});
   });
 }

@@ -157,7 +157,7 @@ class AppDelegate : public QObject {
   void overwriteAllOriginals();
   void saveFilesAsCopies(const QList<model::OriginalPDFFile*>& files);
   // The save panel of a result: PDF files only, the tag field, the after-save choice below.
-  SavePanelSpec makeSavePanel(const QUrl& directoryURL, const QString& fileName);
+  SavePanelRequest makeSavePanel(const QUrl& directoryURL, const QString& fileName);
   // The after-save choice for a save or folder panel, showing the current setting.
   AccessoryFactory savePanelAccessoryView();
 
@@ -193,7 +193,7 @@ class AppDelegate : public QObject {
   bool workIsRunning() const;
   void continueQuit();
   // "Quit anyway" runs quit; "Cancel" ends the quit sequence.
-  void askQuitAnyway(AlertSpec::Style style, const QString& message, const QString& informative,
+  void askQuitAnyway(AlertRequest::Style style, const QString& message, const QString& informative,
                      std::function<void()> quit);
   void cancelQuit();
   void terminateNow();

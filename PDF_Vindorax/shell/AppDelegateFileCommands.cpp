@@ -24,13 +24,13 @@ void AppDelegate::chooseExportFolder(
   QList<QPointer<model::OriginalPDFFile>> targets;
   for (model::OriginalPDFFile* file : filesArrayController()->targetFiles()) targets << file;
   if (targets.isEmpty()) return;
-  OpenPanelSpec spec;
-  spec.title = title;
-  spec.prompt = tr("Choose");
-  spec.directory = model::panelStartFolder(QUrl());
-  spec.chooseFolders = true;
-  spec.multipleSelection = false;
-  prompter().openPanel(mainWindowController()->window(), spec,
+  OpenPanelRequest request;
+  request.title = title;
+  request.prompt = tr("Choose");
+  request.directory = model::panelStartFolder(QUrl());
+  request.chooseFolders = true;
+  request.multipleSelection = false;
+  prompter().openPanel(mainWindowController()->window(), request,
                        [targets, chosen = std::move(chosen)](const QList<QUrl>& urls) {
                          if (urls.isEmpty() || !urls.first().isLocalFile()) return;
                          QList<model::OriginalPDFFile*> files;

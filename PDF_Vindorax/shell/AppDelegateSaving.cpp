@@ -55,15 +55,15 @@ QString applicationName() {
 
 void AppDelegate::askToDeletePermanently(const QUrl& destination, const QString& reason,
                                          std::function<void(bool)> answer) {
-  AlertSpec spec{
-      AlertSpec::Style::critical,
+  AlertRequest request{
+      AlertRequest::Style::critical,
       tr("\"%1\" cannot be moved to the Trash.").arg(QFileInfo(destination.toLocalFile()).fileName()),
       reason + QStringLiteral("\n\n") +
           tr("Do you want to delete it permanently and save the new file in its place?"),
       {tr("Delete Permanently"), tr("Keep the File")},
       {}};
-  spec.defaultButton = 1;
-  prompter().alert(m_mainWindowController ? m_mainWindowController->window() : nullptr, spec,
+  request.defaultButton = 1;
+  prompter().alert(m_mainWindowController ? m_mainWindowController->window() : nullptr, request,
                    [answer = std::move(answer)](int button, bool) { answer(button == 0); });
 }
 
@@ -124,7 +124,7 @@ void AppDelegate::askToOverwriteOriginals(std::function<void()> goOn, std::funct
     return;
   }
   prompter().alert(mainWindowController()->window(),
-                   {AlertSpec::Style::critical,
+                   {AlertRequest::Style::critical,
                     tr("Do you really want to overwrite the original file?"),
                     tr("You cannot restore the original after quitting %1.").arg(applicationName()),
                     {tr("OK"), tr("Cancel")},
@@ -173,17 +173,17 @@ AccessoryFactory AppDelegate::savePanelAccessoryView() {
   };
 }
 
-SavePanelSpec AppDelegate::makeSavePanel(const QUrl& directoryURL, const QString& fileName) {
-  SavePanelSpec spec;
-  spec.title = tr("Save");
-  spec.proposedName = fileName;
-  spec.nameFilter = tr("PDF files (*.pdf *.PDF)");
-  spec.defaultSuffix = QStringLiteral("pdf");
-  spec.directory = directoryURL;
-  spec.prompt = tr("Save");
-  spec.showsTagField = true;
-  spec.accessory = savePanelAccessoryView();
-  return spec;
+SavePanelRequest AppDelegate::makeSavePanel(const QUrl& directoryURL, const QString& fileName) {
+  SavePanelRequest request;
+  request.title = tr("Save");
+  request.proposedName = fileName;
+  request.nameFilter = tr("PDF files (*.pdf *.PDF)");
+  request.defaultSuffix = QStringLiteral("pdf");
+  request.directory = directoryURL;
+  request.prompt = tr("Save");
+  request.showsTagField = true;
+  request.accessory = savePanelAccessoryView();
+  return request;
 }
 
 void AppDelegate::saveAs() {
@@ -197,12 +197,13 @@ void AppDelegate::saveAs() {
   model::CompressedPDFFile* version = file->selectedCompressedFile();
   if (!isSavable(version)) return;
   const model::Settings settings;
-  SavePanelSpec spec = makeSavePanel(model::panelStartFolder(model::saveDirectory(settings, file->url())),
-                                     model::proposedSaveName(file->title(), file->fullTitle(),
-                                                             settings.Postfix(), settings.AppendPostfix()));
-  spec.tags = file->fileTagValues();
+  SavePanelRequest request =
+      makeSavePanel(model::panelStartFolder(model::saveDirectory(settings, file->url())),
+                    model::proposedSaveName(file->title(), file->fullTitle(), settings.Postfix(),
+                                            settings.AppendPostfix()));
+  request.tags = file->fileTagValues();
   prompter().savePanelWithTags(
-      mainWindowController()->window(), spec,
+      mainWindowController()->window(), request,
       [this, guard = QPointer<model::CompressedPDFFile>(version)](const QUrl& destination,
                                                                   const QStringList& tags) {
         mainWindowController()->updateSaveButtonTitles(Qt::NoModifier);
@@ -248,17 +249,17 @@ void AppDelegate::saveAllFilesAtOnceAsCopy() {
 }
 
 void AppDelegate::saveFilesAsCopies(const QList<model::OriginalPDFFile*>& files) {
-  OpenPanelSpec spec;
-  spec.title = tr("Save Copies");
-  spec.prompt = tr("Choose");
-  spec.chooseFolders = true;
-  spec.multipleSelection = false;
-  spec.directory = model::panelStartFolder(
+  OpenPanelRequest request;
+  request.title = tr("Save Copies");
+  request.prompt = tr("Choose");
+  request.chooseFolders = true;
+  request.multipleSelection = false;
+  request.directory = model::panelStartFolder(
       model::saveDirectory(model::Settings(), files.isEmpty() ? QUrl() : files.first()->url()));
-  spec.accessory = savePanelAccessoryView();
+  request.accessory = savePanelAccessoryView();
   QList<QPointer<model::OriginalPDFFile>> guarded;
   for (model::OriginalPDFFile* file : files) guarded << file;
-  prompter().openPanel(mainWindowController()->window(), spec, [this, guarded](const QList<QUrl>& chosen) {
+  prompter().openPanel(mainWindowController()->window(), request, [this, guarded](const QList<QUrl>& chosen) {
     if (chosen.isEmpty() || !chosen.first().isLocalFile()) return;
     QList<model::OriginalPDFFile*> still;
     for (const QPointer<model::OriginalPDFFile>& file : guarded)
@@ -321,10 +322,10 @@ void AppDelegate::restoreFile() {
   const QList<model::OriginalPDFFile*> targets = filesArrayController()->targetFiles();
   if (targets.size() == 1) {
     model::OriginalPDFFile* file = targets.first();
-    SavePanelSpec spec = makeSavePanel(file->url(), file->fullTitle());
+    SavePanelRequest request = makeSavePanel(file->url(), file->fullTitle());
     // The kept original keeps its own tags.
-    spec.showsTagField = false;
-    prompter().savePanel(mainWindowController()->window(), spec,
+    request.showsTagField = false;
+    prompter().savePanel(mainWindowController()->window(), request,
                          [this, guard = QPointer<model::OriginalPDFFile>(file)](const QUrl& destination) {
                            if (destination.isEmpty() || !guard) return;
                            if (!guard->hasFinishedCopyingFileToTempURLInBackground()) {
@@ -346,14 +347,14 @@ void AppDelegate::restoreFile() {
                          });
     return;
   }
-  OpenPanelSpec spec;
-  spec.title = tr("Restore Originals");
-  spec.prompt = tr("Save");
-  spec.directory = model::panelStartFolder(QUrl());
-  spec.chooseFolders = true;
-  spec.multipleSelection = false;
-  spec.accessory = savePanelAccessoryView();
-  prompter().openPanel(mainWindowController()->window(), spec, [this](const QList<QUrl>& chosen) {
+  OpenPanelRequest request;
+  request.title = tr("Restore Originals");
+  request.prompt = tr("Save");
+  request.directory = model::panelStartFolder(QUrl());
+  request.chooseFolders = true;
+  request.multipleSelection = false;
+  request.accessory = savePanelAccessoryView();
+  prompter().openPanel(mainWindowController()->window(), request, [this](const QList<QUrl>& chosen) {
     if (!chosen.isEmpty() && chosen.first().isLocalFile()) restoreInto(chosen.first().toLocalFile());
   });
 }
@@ -403,7 +404,7 @@ void AppDelegate::runAfterSaveAction(model::SavedFiles saved, const QList<QUrl>&
           m_defaultPdfApplicationName.isEmpty() ? tr("the default PDF viewer") : m_defaultPdfApplicationName;
       const int count = int(plan.files.size());
       prompter().alert(mainWindowController()->window(),
-                       {AlertSpec::Style::warning,
+                       {AlertRequest::Style::warning,
                         tr("You are about to open %1 files.").arg(count),
                         tr("Do you really want to open %1 files in %2?").arg(count).arg(viewer),
                         {tr("OK"), tr("Cancel")},

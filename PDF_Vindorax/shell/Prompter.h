@@ -13,7 +13,7 @@ class QWidget;
 
 namespace shell {
 
-struct AlertSpec {
+struct AlertRequest {
   enum class Style { informational, warning, critical };
   Style style = Style::warning;
   QString message;
@@ -27,7 +27,7 @@ struct AlertSpec {
 // parent when the panel is made.
 using AccessoryFactory = std::function<QWidget*(QWidget* parent)>;
 
-struct OpenPanelSpec {
+struct OpenPanelRequest {
   QString title;
   QString prompt;
   QStringList nameFilters;  // e.g. "PDF files (*.pdf *.PDF)"
@@ -37,7 +37,7 @@ struct OpenPanelSpec {
   AccessoryFactory accessory;
 };
 
-struct SavePanelSpec {
+struct SavePanelRequest {
   QString title;
   QString message;
   QString proposedName;
@@ -55,16 +55,16 @@ class Prompter {
   virtual ~Prompter() = default;
   // Shows the alert over parent (no parent: on its own) without blocking the main thread; answer
   // gets the index of the chosen button and whether the suppression box was ticked.
-  virtual void alert(QWidget* parent, const AlertSpec& spec,
+  virtual void alert(QWidget* parent, const AlertRequest& request,
                      std::function<void(int button, bool suppress)> answer) = 0;
   // Files (and with chooseFolders also folders) to open; chosen gets none when cancelled.
-  virtual void openPanel(QWidget* parent, const OpenPanelSpec& spec,
+  virtual void openPanel(QWidget* parent, const OpenPanelRequest& request,
                          std::function<void(const QList<QUrl>& chosen)> chosen) = 0;
   // Where to save; chosen gets an empty URL when cancelled.
-  virtual void savePanel(QWidget* parent, const SavePanelSpec& spec,
+  virtual void savePanel(QWidget* parent, const SavePanelRequest& request,
                          std::function<void(const QUrl& chosen)> chosen) = 0;
-  // The same, with the tags of the panel's tag field (spec.showsTagField).
-  virtual void savePanelWithTags(QWidget* parent, const SavePanelSpec& spec,
+  // The same, with the tags of the panel's tag field (request.showsTagField).
+  virtual void savePanelWithTags(QWidget* parent, const SavePanelRequest& request,
                                  std::function<void(const QUrl& chosen, const QStringList& tags)> chosen);
   virtual void beep() = 0;
   // Opens a web page or a file with the desktop's default application.
@@ -74,13 +74,13 @@ class Prompter {
 // The desktop's dialogs (window-modal where there is a parent) and QDesktopServices.
 class DesktopPrompter : public Prompter {
  public:
-  void alert(QWidget* parent, const AlertSpec& spec,
+  void alert(QWidget* parent, const AlertRequest& request,
              std::function<void(int button, bool suppress)> answer) override;
-  void openPanel(QWidget* parent, const OpenPanelSpec& spec,
+  void openPanel(QWidget* parent, const OpenPanelRequest& request,
                  std::function<void(const QList<QUrl>& chosen)> chosen) override;
-  void savePanel(QWidget* parent, const SavePanelSpec& spec,
+  void savePanel(QWidget* parent, const SavePanelRequest& request,
                  std::function<void(const QUrl& chosen)> chosen) override;
-  void savePanelWithTags(QWidget* parent, const SavePanelSpec& spec,
+  void savePanelWithTags(QWidget* parent, const SavePanelRequest& request,
                          std::function<void(const QUrl& chosen, const QStringList& tags)> chosen) override;
   void beep() override;
   bool openUrl(const QUrl& url) override;

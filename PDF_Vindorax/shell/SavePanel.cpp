@@ -26,30 +26,30 @@ QString panelStartFolder(const QUrl& directory) {
   return info.isDir() ? info.absoluteFilePath() : info.absolutePath();
 }
 
-SavePanel::SavePanel(QWidget* parent, const SavePanelSpec& spec) : QFileDialog(parent, spec.title) {
+SavePanel::SavePanel(QWidget* parent, const SavePanelRequest& request) : QFileDialog(parent, request.title) {
   setObjectName(QStringLiteral("savePanel"));
   // The desktop's own dialog has no room for more.
-  if (spec.showsTagField || spec.accessory) setOption(QFileDialog::DontUseNativeDialog);
+  if (request.showsTagField || request.accessory) setOption(QFileDialog::DontUseNativeDialog);
   setAcceptMode(QFileDialog::AcceptSave);
   setFileMode(QFileDialog::AnyFile);
-  setLabelText(QFileDialog::Accept, spec.prompt.isEmpty() ? tr("Save") : spec.prompt);
-  if (!spec.nameFilter.isEmpty()) {
-    setNameFilter(spec.nameFilter);
-    m_requiredSuffix = spec.defaultSuffix;
+  setLabelText(QFileDialog::Accept, request.prompt.isEmpty() ? tr("Save") : request.prompt);
+  if (!request.nameFilter.isEmpty()) {
+    setNameFilter(request.nameFilter);
+    m_requiredSuffix = request.defaultSuffix;
   }
-  setDefaultSuffix(spec.defaultSuffix);
-  if (const QString folder = panelStartFolder(spec.directory); !folder.isEmpty()) setDirectory(folder);
-  selectFile(spec.proposedName);
-  if (spec.showsTagField) {
+  setDefaultSuffix(request.defaultSuffix);
+  if (const QString folder = panelStartFolder(request.directory); !folder.isEmpty()) setDirectory(folder);
+  selectFile(request.proposedName);
+  if (request.showsTagField) {
     auto* label = new QLabel(tr("&Tags:"), this);
-    m_tagField = new QLineEdit(spec.tags.join(QStringLiteral(", ")), this);
+    m_tagField = new QLineEdit(request.tags.join(QStringLiteral(", ")), this);
     m_tagField->setObjectName(QStringLiteral("tagField"));
     m_tagField->setPlaceholderText(tr("Separate tags with commas"));
     label->setBuddy(m_tagField);
     addBelowFileDialog(this, label, m_tagField);
   }
-  if (spec.accessory) {
-    m_accessory = spec.accessory(this);
+  if (request.accessory) {
+    m_accessory = request.accessory(this);
     addBelowFileDialog(this, nullptr, m_accessory);
   }
 }

@@ -15,7 +15,7 @@ namespace shell {
 class SavePanel : public QFileDialog {
   Q_OBJECT
  public:
-  SavePanel(QWidget* parent, const SavePanelSpec& spec);
+  SavePanel(QWidget* parent, const SavePanelRequest& request);
 
   // The tags typed into the tag field (separated by commas), blanks dropped.
   QStringList tags() const;

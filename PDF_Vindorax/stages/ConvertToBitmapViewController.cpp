@@ -322,7 +322,7 @@ void ConvertToBitmapViewController::showCompressing() {
 
 void ConvertToBitmapViewController::showFailure(const QString& message, const QString& detail) {
   makeControlsReady();
-  m_prompter->alert(this, {shell::AlertSpec::Style::warning, message, detail, {}, {}}, [](int, bool) {});
+  m_prompter->alert(this, {shell::AlertRequest::Style::warning, message, detail, {}, {}}, [](int, bool) {});
 }
 
 void ConvertToBitmapViewController::chooseDestination(const QString& resultPath) {
@@ -360,7 +360,7 @@ void ConvertToBitmapViewController::saveResult(const QString& resultPath, const 
     QPointer<ConvertToBitmapViewController> self(this);
     const quint64 presentation = m_presentation;
     m_prompter->alert(this,
-                      {shell::AlertSpec::Style::warning,
+                      {shell::AlertRequest::Style::warning,
                        tr("“%1” could not be moved to the Trash.").arg(QFileInfo(destination).fileName()),
                        replaced.error + QStringLiteral("\n\n") +
                            tr("Do you want to replace it anyway? It will be deleted immediately."),
@@ -376,7 +376,7 @@ void ConvertToBitmapViewController::saveResult(const QString& resultPath, const 
   m_prompter->beep();
   platform::log(QStringLiteral("ERROR: #<hRq436t4 - ") + replaced.error);
   m_prompter->alert(this,
-                    {shell::AlertSpec::Style::warning,
+                    {shell::AlertRequest::Style::warning,
                      tr("The bitmap PDF could not be saved as “%1”.").arg(QFileInfo(destination).fileName()),
                      replaced.error,
                      {},

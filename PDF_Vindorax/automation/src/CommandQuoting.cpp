@@ -1,4 +1,4 @@
-// The quoting rules of the Desktop Entry Specification, of key files and of the shell.
+// The quoting rules of desktop entries, of key files and of the shell.
 #include "automation/CommandQuoting.h"
 
 namespace automation {

@@ -61,8 +61,8 @@ class EntriesTest : public ::testing::Test {
     return lines;
   }
 
-  // A desktop entry's Exec line run through GLib's desktop-entry launcher, which reads the Desktop
-  // Entry Specification's quoting as KDE's and GNOME's file managers do.
+  // A desktop entry's Exec line run through GLib's desktop-entry launcher, which reads its quoting
+  // as KDE's and GNOME's file managers do.
   QStringList launchDesktopExec(const QString& execValue, const QStringList& files) {
     const QString launcher = path(QStringLiteral("launch-%1.desktop").arg(m_runs + 1));
     QFile file(launcher);

@@ -56,7 +56,7 @@ TEST_F(AutomationPaneTest, TheQuickActionIsInstalledAndAnEditedEntryReplacedOnly
   ASSERT_TRUE(edited.open(QIODevice::Append));
   edited.write("echo mine\n");
   edited.close();
-  m_prompter.answer = [](const shell::AlertSpec&) { return 0; };  // Cancel
+  m_prompter.answer = [](const shell::AlertRequest&) { return 0; };  // Cancel
   m_pane->installQuickAction();
   ASSERT_EQ(m_prompter.alerts.size(), 1);
   EXPECT_TRUE(m_prompter.alerts.last().informativeText.contains(script));
@@ -65,7 +65,7 @@ TEST_F(AutomationPaneTest, TheQuickActionIsInstalledAndAnEditedEntryReplacedOnly
   EXPECT_TRUE(kept.readAll().contains("echo mine"));
   kept.close();
 
-  m_prompter.answer = [](const shell::AlertSpec&) { return 1; };  // Replace
+  m_prompter.answer = [](const shell::AlertRequest&) { return 1; };  // Replace
   m_pane->installQuickAction();
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_FALSE(kept.readAll().contains("echo mine"));
@@ -78,12 +78,12 @@ TEST_F(AutomationPaneTest, TheCommandLineLinkIsInstalledOnceAndTheSecondClickSay
   ASSERT_EQ(m_prompter.alerts.size(), 1);
   EXPECT_TRUE(m_prompter.alerts.last().informativeText.contains(QLatin1String("not on your PATH")));
 
-  m_prompter.answer = [](const shell::AlertSpec&) { return 1; };  // Help
+  m_prompter.answer = [](const shell::AlertRequest&) { return 1; };  // Help
   m_pane->installCommandLineTool();
   ASSERT_EQ(m_prompter.alerts.size(), 2);
   EXPECT_EQ(m_prompter.alerts.last().message,
             QStringLiteral("The command line interface has already been installed."));
-  EXPECT_EQ(m_prompter.alerts.last().style, shell::AlertSpec::Style::informational);
+  EXPECT_EQ(m_prompter.alerts.last().style, shell::AlertRequest::Style::informational);
   EXPECT_EQ(m_prompter.opened.size(), 1) << "the alert's help button opens the help page";
 
   m_pane->removeCommandLineTool();
@@ -98,7 +98,7 @@ TEST_F(AutomationPaneTest, AFileInTheLinksPlaceIsLeftAndTheWarningSaysWhy) {
   mine.close();
   m_pane->installCommandLineTool();
   ASSERT_EQ(m_prompter.alerts.size(), 1);
-  EXPECT_EQ(m_prompter.alerts.last().style, shell::AlertSpec::Style::warning);
+  EXPECT_EQ(m_prompter.alerts.last().style, shell::AlertRequest::Style::warning);
   EXPECT_TRUE(m_prompter.alerts.last().informativeText.contains(link));
   EXPECT_FALSE(QFileInfo(link).isSymLink());
 }

@@ -160,10 +160,10 @@ TEST(ProfilesPaneView, ResetAsksFirstAndThenLeavesTheFactoryProfiles) {
   AppHarness h;
   ProfilesTab tab(h);
   tab.pane->addCompressionProfile();
-  h.prompter().answer = [](const shell::AlertSpec&) { return 1; };  // Cancel
+  h.prompter().answer = [](const shell::AlertRequest&) { return 1; };  // Cancel
   tab.button("resetCompressionProfiles")->click();
   EXPECT_EQ(tab.list->rowCount(), 4);
-  h.prompter().answer = [](const shell::AlertSpec&) { return 0; };
+  h.prompter().answer = [](const shell::AlertRequest&) { return 0; };
   tab.button("resetCompressionProfiles")->click();
   EXPECT_EQ(titles(tab.list),
             (QStringList{QStringLiteral("Medium Compression"), QStringLiteral("Strong Compression"),

@@ -151,7 +151,7 @@ class UpdatesTest : public ::testing::Test {
   }
   QStringList alertMessages() const {
     QStringList messages;
-    for (const shell::AlertSpec& alert : harness->prompter().alerts) messages << alert.message;
+    for (const shell::AlertRequest& alert : harness->prompter().alerts) messages << alert.message;
     return messages;
   }
 

@@ -273,13 +273,13 @@ TEST_F(QuitTest, WhileWorkRunsItAsksAndKeepsEverythingWhenCancelled) {
   const QString source = h.writePdf(QStringLiteral("busy.pdf"));
   h.app().writeFile(QUrl::fromLocalFile(source), QUrl::fromLocalFile(h.path(QStringLiteral("copy.pdf"))), {});
   ASSERT_EQ(h.app().numberOfFilesBeingWritten(), 1);
-  h.prompter().answer = [](const shell::AlertSpec&) { return 1; };
+  h.prompter().answer = [](const shell::AlertRequest&) { return 1; };
   h.app().terminate();
   ASSERT_EQ(h.prompter().alerts.size(), 1);
   EXPECT_EQ(h.terminations(), 0);
   EXPECT_TRUE(leftoverExists());
 
-  h.prompter().answer = [](const shell::AlertSpec&) { return 0; };
+  h.prompter().answer = [](const shell::AlertRequest&) { return 0; };
   h.app().terminate();
   EXPECT_EQ(h.prompter().alerts.size(), 2);
   EXPECT_EQ(h.terminations(), 1);

@@ -12,19 +12,19 @@
 
 namespace {
 
-shell::SavePanelSpec pdfPanel(const QString& folder) {
-  shell::SavePanelSpec spec;
-  spec.title = QStringLiteral("Save");
-  spec.proposedName = QStringLiteral("Report -compressed.pdf");
-  spec.nameFilter = QStringLiteral("PDF files (*.pdf *.PDF)");
-  spec.defaultSuffix = QStringLiteral("pdf");
-  spec.directory = QUrl::fromLocalFile(folder + QStringLiteral("/Report.pdf"));
-  spec.showsTagField = true;
-  spec.tags = {QStringLiteral("Work")};
-  spec.accessory = [](QWidget* parent) -> QWidget* {
+shell::SavePanelRequest pdfPanel(const QString& folder) {
+  shell::SavePanelRequest request;
+  request.title = QStringLiteral("Save");
+  request.proposedName = QStringLiteral("Report -compressed.pdf");
+  request.nameFilter = QStringLiteral("PDF files (*.pdf *.PDF)");
+  request.defaultSuffix = QStringLiteral("pdf");
+  request.directory = QUrl::fromLocalFile(folder + QStringLiteral("/Report.pdf"));
+  request.showsTagField = true;
+  request.tags = {QStringLiteral("Work")};
+  request.accessory = [](QWidget* parent) -> QWidget* {
     return new shell::SavePanelAccessoryView(2, QStringLiteral("Document Viewer"), parent);
   };
-  return spec;
+  return request;
 }
 
 TEST(SavePanelTest, ItStartsInTheOriginalsFolderWithItsTagsAndTheAfterSaveChoice) {

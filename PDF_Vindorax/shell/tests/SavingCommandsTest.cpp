@@ -152,10 +152,10 @@ TEST_F(SavingCommandsTest, WithoutTheTrashSaveAsksAndItsCheckBoxSilencesLaterSav
   const QByteArray old = readAll(original);
   model::OriginalPDFFile* file = addCompressed({original}).first();
   h->prompter().tickSuppression = true;
-  h->prompter().answer = [](const shell::AlertSpec&) { return 1; };  // Cancel
+  h->prompter().answer = [](const shell::AlertRequest&) { return 1; };  // Cancel
   h->app().save();
   ASSERT_EQ(h->prompter().alerts.size(), 1);
-  const shell::AlertSpec& alert = h->prompter().alerts.first();
+  const shell::AlertRequest& alert = h->prompter().alerts.first();
   EXPECT_EQ(alert.message, QStringLiteral("Do you really want to overwrite the original file?"));
   EXPECT_TRUE(
       alert.informativeText.startsWith(QStringLiteral("You cannot restore the original after quitting ")));
@@ -199,7 +199,7 @@ TEST_F(SavingCommandsTest, SaveAsProposesThePostfixWritesTheTagsAndShowsTheFile)
   h->prompter().nextSaveTags = {QStringLiteral("Work"), QStringLiteral("Blue")};
   h->app().actions()->action(shell::Command::saveAs)->trigger();
   ASSERT_EQ(h->prompter().savePanels.size(), 1);
-  const shell::SavePanelSpec& panel = h->prompter().savePanels.first();
+  const shell::SavePanelRequest& panel = h->prompter().savePanels.first();
   EXPECT_EQ(panel.proposedName, QStringLiteral("Report -compressed.pdf"));
   EXPECT_EQ(panel.directory, QUrl::fromLocalFile(original));
   EXPECT_TRUE(panel.showsTagField);
@@ -240,7 +240,7 @@ TEST_F(SavingCommandsTest, CopiesOfAllResultsAskBeforeOpeningElevenFilesNotTen) 
   const QString out = h->userPath(QStringLiteral("out"));
   ASSERT_TRUE(QDir().mkpath(out));
   h->prompter().nextOpenPanel = {QUrl::fromLocalFile(out)};
-  h->prompter().answer = [](const shell::AlertSpec&) { return 1; };  // Cancel
+  h->prompter().answer = [](const shell::AlertRequest&) { return 1; };  // Cancel
   h->app().saveAllFilesAtOnceAsCopy();
   ASSERT_TRUE(settleWrites());
   EXPECT_EQ(namesIn(out).size(), 11);
@@ -269,7 +269,7 @@ TEST_F(SavingCommandsTest, CopiesIntoTheOriginalsFolderAskBeforeTheyReplaceAnOri
   const QByteArray secondBytes = readAll(second);
   addCompressed({first, second});
   h->prompter().nextOpenPanel = {QUrl::fromLocalFile(QFileInfo(first).absolutePath())};
-  h->prompter().answer = [](const shell::AlertSpec&) { return 1; };  // Cancel
+  h->prompter().answer = [](const shell::AlertRequest&) { return 1; };  // Cancel
   h->app().saveAllFilesAtOnceAsCopy();
   ASSERT_TRUE(settleWrites());
   ASSERT_EQ(h->prompter().alerts.size(), 1);
@@ -279,7 +279,7 @@ TEST_F(SavingCommandsTest, CopiesIntoTheOriginalsFolderAskBeforeTheyReplaceAnOri
   EXPECT_EQ(namesIn(QFileInfo(first).absolutePath()), QStringList{QStringLiteral("A.pdf")});
 
   // Agreed: the first replaces its original, the second, of the same name, gets a name of its own.
-  h->prompter().answer = [](const shell::AlertSpec&) { return 0; };
+  h->prompter().answer = [](const shell::AlertRequest&) { return 0; };
   h->app().saveAllFilesAtOnceAsCopy();
   ASSERT_TRUE(settleWrites());
   EXPECT_EQ(namesIn(QFileInfo(first).absolutePath()),

@@ -36,30 +36,31 @@ bool writeSimplePdf(const QString& path, int padding) {
   }
 }
 
-void ScriptedPrompter::alert(QWidget*, const shell::AlertSpec& spec, std::function<void(int, bool)> reply) {
-  alerts << spec;
+void ScriptedPrompter::alert(QWidget*, const shell::AlertRequest& request,
+                             std::function<void(int, bool)> reply) {
+  alerts << request;
   if (holdAlerts) {
     heldAnswer = std::move(reply);
     return;
   }
-  reply(answer(spec), tickSuppression && !spec.suppressionTitle.isEmpty());
+  reply(answer(request), tickSuppression && !request.suppressionTitle.isEmpty());
 }
 
-void ScriptedPrompter::openPanel(QWidget*, const shell::OpenPanelSpec& spec,
+void ScriptedPrompter::openPanel(QWidget*, const shell::OpenPanelRequest& request,
                                  std::function<void(const QList<QUrl>&)> chosen) {
-  openPanels << spec;
+  openPanels << request;
   chosen(nextOpenPanel);
 }
 
-void ScriptedPrompter::savePanel(QWidget*, const shell::SavePanelSpec& spec,
+void ScriptedPrompter::savePanel(QWidget*, const shell::SavePanelRequest& request,
                                  std::function<void(const QUrl&)> chosen) {
-  savePanels << spec;
+  savePanels << request;
   chosen(nextSavePanel);
 }
 
-void ScriptedPrompter::savePanelWithTags(QWidget*, const shell::SavePanelSpec& spec,
+void ScriptedPrompter::savePanelWithTags(QWidget*, const shell::SavePanelRequest& request,
                                          std::function<void(const QUrl&, const QStringList&)> chosen) {
-  savePanels << spec;
+  savePanels << request;
   chosen(nextSavePanel, nextSavePanel.isEmpty() ? QStringList() : nextSaveTags);
 }
 

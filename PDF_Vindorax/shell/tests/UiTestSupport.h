@@ -23,12 +23,13 @@ bool writeSimplePdf(const QString& path, int padding = 20000);
 
 class ScriptedPrompter : public shell::Prompter {
  public:
-  void alert(QWidget* parent, const shell::AlertSpec& spec, std::function<void(int, bool)> answer) override;
-  void openPanel(QWidget* parent, const shell::OpenPanelSpec& spec,
+  void alert(QWidget* parent, const shell::AlertRequest& request,
+             std::function<void(int, bool)> answer) override;
+  void openPanel(QWidget* parent, const shell::OpenPanelRequest& request,
                  std::function<void(const QList<QUrl>&)> chosen) override;
-  void savePanel(QWidget* parent, const shell::SavePanelSpec& spec,
+  void savePanel(QWidget* parent, const shell::SavePanelRequest& request,
                  std::function<void(const QUrl&)> chosen) override;
-  void savePanelWithTags(QWidget* parent, const shell::SavePanelSpec& spec,
+  void savePanelWithTags(QWidget* parent, const shell::SavePanelRequest& request,
                          std::function<void(const QUrl&, const QStringList&)> chosen) override;
   void beep() override { ++beeps; }
   bool openUrl(const QUrl& url) override {
@@ -36,8 +37,8 @@ class ScriptedPrompter : public shell::Prompter {
     return true;
   }
 
-  QList<shell::AlertSpec> alerts;
-  std::function<int(const shell::AlertSpec&)> answer = [](const shell::AlertSpec&) { return 0; };
+  QList<shell::AlertRequest> alerts;
+  std::function<int(const shell::AlertRequest&)> answer = [](const shell::AlertRequest&) { return 0; };
   // Whether the alert's "do not show again" box is ticked when it is answered.
   bool tickSuppression = false;
   // An alert left open: its answer is kept here until the test gives it.
@@ -49,8 +50,8 @@ class ScriptedPrompter : public shell::Prompter {
   QUrl nextSavePanel;
   QStringList nextSaveTags;  // what the tag field of the next save panel hands back
   // The panels shown, in order.
-  QList<shell::OpenPanelSpec> openPanels;
-  QList<shell::SavePanelSpec> savePanels;
+  QList<shell::OpenPanelRequest> openPanels;
+  QList<shell::SavePanelRequest> savePanels;
 };
 
 class AppHarness {

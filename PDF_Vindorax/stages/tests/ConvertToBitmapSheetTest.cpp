@@ -207,7 +207,7 @@ TEST_F(SheetTest, AFileTheTrashRefusesIsKeptUnlessTheUserLetsItGo) {
   const QString target = destination(QStringLiteral("kept.pdf"));
   ASSERT_TRUE(write(target, "old"));
   h.prompter().nextSavePanel = QUrl::fromLocalFile(target);
-  h.prompter().answer = [](const shell::AlertSpec&) { return 1; };  // Cancel
+  h.prompter().answer = [](const shell::AlertRequest&) { return 1; };  // Cancel
   sheet->present();
   sheet->convertPageContentToBitmap();
   ASSERT_TRUE(h.settle([&] { return !h.prompter().alerts.isEmpty(); }));
@@ -219,7 +219,7 @@ TEST_F(SheetTest, AFileTheTrashRefusesIsKeptUnlessTheUserLetsItGo) {
   EXPECT_EQ(contents(target), QByteArray("old"));
   EXPECT_EQ(leftovers().size(), 1);
 
-  h.prompter().answer = [](const shell::AlertSpec&) { return 0; };  // Replace
+  h.prompter().answer = [](const shell::AlertRequest&) { return 0; };  // Replace
   sheet->convertPageContentToBitmap();
   ASSERT_TRUE(settleState(State::closed));
   EXPECT_EQ(contents(target), QByteArray("compressed"));
