@@ -2,6 +2,8 @@
 #include "shell/AppDelegate.h"
 #include "shell/ScreenshotDriver.h"
 
+#include <engine/QueuedWork.h>
+
 #include <platform/AppPaths.h>
 #include <platform/Log.h>
 #include <platform/desktop/SingleInstance.h>
@@ -12,6 +14,9 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QUrl>
+
+#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("pdf-vindorax"));
@@ -54,28 +59,49 @@ int main(int argc, char** argv) {
                          "this one runs on its own."));
     }
   } else {
+    if (qEnvironmentVariable("PDF_VINDORAX_SCREENSHOT_STATES") == QLatin1String("list")) {
+      std::fputs(
+          qPrintable(shell::ScreenshotDriver::stateNames().join(QLatin1Char('\n')) + QLatin1Char('\n')),
+          stdout);
+      return 0;
+    }
     shell::ScreenshotDriver::applyPalette();
   }
 
-  shell::AppDelegate delegate;
-  const auto toUrls = [](const QStringList& list) {
-    QList<QUrl> urls;
-    for (const QString& path : list)
-      urls << QUrl::fromUserInput(path, QDir::currentPath(), QUrl::AssumeLocalFile);
-    return urls;
-  };
-  QObject::connect(&instance, &platform::SingleInstance::openRequested, &delegate,
-                   [&](const QStringList& handed) {
-                     delegate.applicationShouldHandleReopen(false);
-                     if (!handed.isEmpty()) delegate.openURLs(toUrls(handed));
-                   });
-  delegate.applicationDidFinishLaunching();
-  if (!paths.isEmpty()) delegate.openURLs(toUrls(paths));
+  int status = 0;
+  {
+    shell::AppDelegate delegate;
+    const auto toUrls = [](const QStringList& list) {
+      QList<QUrl> urls;
+      for (const QString& path : list)
+        urls << QUrl::fromUserInput(path, QDir::currentPath(), QUrl::AssumeLocalFile);
+      return urls;
+    };
+    QObject::connect(&instance, &platform::SingleInstance::openRequested, &delegate,
+                     [&](const QStringList& handed) {
+                       delegate.applicationShouldHandleReopen(false);
+                       if (!handed.isEmpty()) delegate.openURLs(toUrls(handed));
+                     });
+    delegate.applicationDidFinishLaunching();
+    if (!paths.isEmpty()) delegate.openURLs(toUrls(paths));
 
-  std::unique_ptr<shell::ScreenshotDriver> driver;
-  if (screenshots) {
-    driver = std::make_unique<shell::ScreenshotDriver>(&delegate);
-    driver->start();
+    std::unique_ptr<shell::ScreenshotDriver> driver;
+    if (screenshots) {
+      driver = std::make_unique<shell::ScreenshotDriver>(&delegate);
+      driver->start();
+    }
+    status = app.exec();
+    // What has not begun never will; the files below must not wait for it.
+    engine::dropQueuedWork();
   }
-  return app.exec();
+  // The files, windows and the work they queued are gone; a compression that already ran when
+  // the user quit cannot be stopped inside the library, and the library's tables would be
+  // destroyed under it at exit, so the process ends here without static destructors.
+  if (engine::dropQueuedWork()) {
+    platform::log(
+        QStringLiteral("PDF Vindorax quits while a compression still runs; its result is dropped."));
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
 }

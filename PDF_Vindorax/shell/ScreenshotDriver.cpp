@@ -95,7 +95,8 @@ void ScreenshotDriver::registerState(const QString& name, Prepare prepare) {
   registry().append({name, std::move(prepare)});
 }
 
-ScreenshotDriver::ScreenshotDriver(AppDelegate* app, QObject* parent) : QObject(parent), m_app(app) {
+void ScreenshotDriver::registerAllStates() {
+  if (!registry().isEmpty()) return;
   // Every window's states; a later window adds its own registration here.
   registerShellScreenshotStates();
   registerAboutScreenshotStates();
@@ -105,6 +106,17 @@ ScreenshotDriver::ScreenshotDriver(AppDelegate* app, QObject* parent) : QObject(
   inspector::registerInspectorScreenshotStates();
   stages::registerComparisonScreenshotStates();
   registerSavingScreenshotStates();
+}
+
+QStringList ScreenshotDriver::stateNames() {
+  registerAllStates();
+  QStringList names;
+  for (const RegisteredState& state : registry()) names << state.name;
+  return names;
+}
+
+ScreenshotDriver::ScreenshotDriver(AppDelegate* app, QObject* parent) : QObject(parent), m_app(app) {
+  registerAllStates();
 }
 
 QStringList ScreenshotDriver::files() const {

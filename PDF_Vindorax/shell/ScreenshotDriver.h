@@ -3,6 +3,7 @@
 // the output folder, PDF_VINDORAX_SCREENSHOT_STATES the states (all when empty),
 // PDF_VINDORAX_SCREENSHOT_FILES a folder of PDF files the states may add, and
 // PDF_VINDORAX_SCREENSHOT_PALETTE "dark" for a dark palette (pictures named "<state>-dark.png").
+// PDF_VINDORAX_SCREENSHOT_STATES "list" prints the states' names instead.
 #pragma once
 
 #include <QObject>
@@ -27,6 +28,9 @@ class ScreenshotDriver : public QObject {
   static void applyPalette();
   // States are shown in the order they were registered.
   static void registerState(const QString& name, Prepare prepare);
+  // The names of every window's states, in the order they are shown. scripts/screenshots shows
+  // each in a fresh start, so that no state's windows lie over another's picture.
+  static QStringList stateNames();
 
   explicit ScreenshotDriver(AppDelegate* app, QObject* parent = nullptr);
 
@@ -43,6 +47,7 @@ class ScreenshotDriver : public QObject {
   void settle(Ready ready, double seconds = 0.6);
 
  private:
+  static void registerAllStates();
   void runNext();
   void capture(const QString& name);
   void closePopups();

@@ -39,6 +39,38 @@ bool allJudged(model::FilesArrayController* files) {
   return true;
 }
 
+// The first five files are listed once, by whichever state comes first: a state shown on its own
+// in a fresh start adds them itself. False (with ready told why) when fewer were given.
+bool addCompressingFiles(ScreenshotDriver& driver, ScreenshotDriver::Ready& ready) {
+  model::FilesArrayController* files = fileList(driver);
+  if (files->rowCount() > 0 || !files->allFilesHaveBeenAdded()) return true;
+  const QStringList paths = driver.files().mid(0, kCompressingFiles);
+  if (paths.size() < kCompressingFiles) {
+    ready(false, QStringLiteral("fewer than five PDF files were given"));
+    return false;
+  }
+  QList<QUrl> urls;
+  for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+  files->addFiles(urls);
+  return true;
+}
+
+void openSidebarMenu(ScreenshotDriver& driver, ScreenshotDriver::Ready ready) {
+  FilesSidebarViewController* sidebar = driver.app()->mainWindowController()->sidebarViewController();
+  if (!sidebar) {
+    ready(false, QStringLiteral("there is no sidebar"));
+    return;
+  }
+  FilesTableView* table = sidebar->tableView();
+  const QPoint at = table->visualRect(fileList(driver)->index(1)).center();
+  // The menu runs its own loop; the driver's timers go on meanwhile.
+  QCoreApplication::postEvent(table->viewport(), new QContextMenuEvent(QContextMenuEvent::Mouse, at,
+                                                                       table->viewport()->mapToGlobal(at)));
+  QMenu* menu = sidebar->contextMenu();
+  driver.waitUntil([menu] { return menu->isVisible(); }, 5, QStringLiteral("the context menu did not open"),
+                   ready);
+}
+
 }  // namespace
 
 void registerShellScreenshotStates() {
@@ -53,15 +85,8 @@ void registerShellScreenshotStates() {
 
   ScreenshotDriver::registerState(QStringLiteral("window-compressing"), [](ScreenshotDriver& driver,
                                                                            ScreenshotDriver::Ready ready) {
-    const QStringList paths = driver.files().mid(0, kCompressingFiles);
-    if (paths.size() < kCompressingFiles) {
-      ready(false, QStringLiteral("fewer than five PDF files were given"));
-      return;
-    }
-    QList<QUrl> urls;
-    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+    if (!addCompressingFiles(driver, ready)) return;
     model::FilesArrayController* files = fileList(driver);
-    files->addFiles(urls);
     driver.waitUntil(
         [files] {
           return files->files().size() == kCompressingFiles && files->allFilesHaveBeenAdded() &&
@@ -72,6 +97,7 @@ void registerShellScreenshotStates() {
 
   ScreenshotDriver::registerState(
       QStringLiteral("window-results"), [](ScreenshotDriver& driver, ScreenshotDriver::Ready ready) {
+        if (!addCompressingFiles(driver, ready)) return;
         model::FilesArrayController* files = fileList(driver);
         driver.waitUntil([files] { return allJudged(files); }, kResultsTimeout,
                          QStringLiteral("the compressions did not end in time"), ready);
@@ -87,22 +113,20 @@ void registerShellScreenshotStates() {
                                                      QStringLiteral("the File menu did not open"), ready);
                                   });
 
-  ScreenshotDriver::registerState(QStringLiteral("sidebar-menu"), [](ScreenshotDriver& driver,
-                                                                     ScreenshotDriver::Ready ready) {
-    FilesSidebarViewController* sidebar = driver.app()->mainWindowController()->sidebarViewController();
-    if (!sidebar || fileList(driver)->rowCount() < 2) {
-      ready(false, QStringLiteral("there is no sidebar with two files"));
-      return;
-    }
-    FilesTableView* table = sidebar->tableView();
-    const QPoint at = table->visualRect(fileList(driver)->index(1)).center();
-    // The menu runs its own loop; the driver's timers go on meanwhile.
-    QCoreApplication::postEvent(table->viewport(), new QContextMenuEvent(QContextMenuEvent::Mouse, at,
-                                                                         table->viewport()->mapToGlobal(at)));
-    QMenu* menu = sidebar->contextMenu();
-    driver.waitUntil([menu] { return menu->isVisible(); }, 5, QStringLiteral("the context menu did not open"),
-                     ready);
-  });
+  ScreenshotDriver::registerState(
+      QStringLiteral("sidebar-menu"), [](ScreenshotDriver& driver, ScreenshotDriver::Ready ready) {
+        if (!addCompressingFiles(driver, ready)) return;
+        model::FilesArrayController* files = fileList(driver);
+        driver.waitUntil([files] { return files->rowCount() >= 2; }, kCompressingTimeout,
+                         QStringLiteral("two files were not listed"),
+                         [&driver, ready](bool ok, const QString& why) {
+                           if (ok) {
+                             openSidebarMenu(driver, ready);
+                           } else {
+                             ready(false, why);
+                           }
+                         });
+      });
 }
 
 }  // namespace shell
