@@ -104,9 +104,8 @@ Result<JpegInfo> readJpegInfo(ByteView data) {
 Result<JpegImage> decodeJpeg(ByteView data, const JpegDecodeOptions& options) {
   using Out = Result<JpegImage>;
   if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8) return Out::failure("not JPEG data");
-  const int denominator = options.scaleDenominator;
-  if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8)
-    return Out::failure("unsupported scale");
+  const int eighths = options.scaleEighths;
+  if (eighths < 1 || eighths > 8) return Out::failure("unsupported scale");
 
   auto decoder = std::make_unique<Decoder>();
   auto result = std::make_unique<JpegImage>();
@@ -137,8 +136,8 @@ Result<JpegImage> decodeJpeg(ByteView data, const JpegDecodeOptions& options) {
   cinfo.out_color_space = cinfo.num_components == 1   ? JCS_GRAYSCALE
                           : cinfo.num_components == 3 ? JCS_RGB
                                                       : JCS_CMYK;
-  cinfo.scale_num = 1;
-  cinfo.scale_denom = static_cast<unsigned>(denominator);
+  cinfo.scale_num = static_cast<unsigned>(eighths);
+  cinfo.scale_denom = 8;
   cinfo.dct_method = JDCT_ISLOW;
   jpeg_start_decompress(&cinfo);
 

@@ -24,9 +24,9 @@ struct JpegDecodeOptions {
   // The PDF /ColorTransform of the stream's /DecodeParms: 0 or 1; -1 when absent. An Adobe marker
   // takes precedence, as PDF requires.
   int colorTransform = -1;
-  // Decode at 1/2, 1/4 or 1/8 of the size (1: full size), which libjpeg does far faster than a
-  // full decode followed by a downscale.
-  int scaleDenominator = 1;
+  // Decode at scaleEighths / 8 of the size (1 to 8; 8: full size; each side rounded up), which
+  // libjpeg does in the DCT domain far faster than a full decode followed by a downscale.
+  int scaleEighths = 8;
   // Whether data libjpeg reports as corrupt (it then fills in gray) still counts as decoded.
   bool acceptDamaged = false;
 };
@@ -35,6 +35,11 @@ struct JpegImage {
   PixelImage image;  // samples as the DCTDecode filter delivers them (CMYK possibly inverted)
   JpegInfo info;
 };
+
+// A side of `side` pixels decoded at eighths / 8.
+constexpr int scaledJpegSide(int side, int eighths) {
+  return static_cast<int>((static_cast<long long>(side) * eighths + 7) / 8);
+}
 
 // Reads the header only. Fails on data that is not a JPEG stream.
 Result<JpegInfo> readJpegInfo(ByteView data);

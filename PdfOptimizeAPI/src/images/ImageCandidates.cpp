@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 namespace pdfopt::recompress {
 
@@ -188,45 +190,113 @@ void addLosslessCandidates(std::vector<ImageRewrite>& out, const Working& w, con
   addFlateCandidates(out, w, packed.view, bpc, plain, predicted, toBeat, "flate");
 }
 
-std::optional<ImageRewrite> jpegCandidate(const ImageJob& job, Working& w, const QualityCheck& check,
-                                          int quality, size_t toBeat) {
+std::vector<int> checkedQualities(int quality) {
+  std::vector<int> qualities;
+  for (int q = std::clamp(quality, 1, 100);; q = std::min(kMaxQuality, q + kQualityStep)) {
+    qualities.push_back(q);
+    if (q >= kMaxQuality) break;
+  }
+  return qualities;
+}
+
+std::optional<JpegChoice> jpegCandidate(const ImageJob& job, Working& w, const QualityCheck& check,
+                                        int quality, size_t toBeat) {
   // CMYK is written inverted with its own /Decode, so it needs the colours themselves.
   if (w.image.model == PixelModel::Cmyk && !foldDecode(w, job.desc)) return std::nullopt;
-  auto result = [&](EncodedJpeg& jpeg) {
+  auto result = [&](EncodedJpeg& jpeg, bool holds) {
     ImageRewrite r = describeResult(w);
     r.bitsPerComponent = 8;
     r.filter = OutputFilter::Jpeg;
     r.data = std::move(jpeg.data);
     if (jpeg.needsInvertedDecode) r.decode = DecodeArray::InvertedCmyk;
     r.reason = "jpeg";
-    return r;
+    return JpegChoice{std::move(r), holds};
   };
   if (!check.active()) {
     if (!w.lossySource && !job.thumbnail) return std::nullopt;
     std::optional<EncodedJpeg> jpeg = encodeJpegImage(w.image, quality);
     if (!jpeg || jpeg->data.size() >= toBeat) return std::nullopt;
-    return result(*jpeg);
+    return result(*jpeg, true);
   }
-  bool tryFullChroma = w.image.model == PixelModel::Rgb;
-  for (int q = std::clamp(quality, 1, 100);; q = std::min(kMaxQuality, q + kQualityStep)) {
-    for (bool full : {false, true}) {
-      if (full && (!tryFullChroma || q >= kFullChromaFrom)) continue;
-      std::optional<EncodedJpeg> jpeg = encodeJpegImage(w.image, q, full);
-      if (!jpeg) return std::nullopt;
-      if (jpeg->data.size() >= toBeat) {
-        // Higher qualities only grow; a subsampled one at the next step may still be smaller than
-        // this one with full chroma.
-        if (!full) return std::nullopt;
-        tryFullChroma = false;
-        continue;
-      }
-      auto back = decodedColors(*jpeg);
-      if (back && back->width == w.image.width && back->height == w.image.height &&
-          check.similarity(*back) >= check.minSimilarity)
-        return result(*jpeg);
+
+  // One trial: encoded, too large, or encoded and judged.
+  struct Trial {
+    std::optional<EncodedJpeg> jpeg;
+    bool tooLarge = false;
+    double similarity = -1;
+  };
+  bool failed = false;
+  // The closest trial that did not hold but is smaller than `toBeat`: taken when none holds, as
+  // the resolution applies whatever the quality needed.
+  std::optional<EncodedJpeg> closest;
+  double closestSimilarity = -1;
+  auto run = [&](int q, bool full) {
+    Trial t;
+    t.jpeg = encodeJpegImage(w.image, q, full);
+    if (!t.jpeg) {
+      failed = true;
+      t.tooLarge = true;
+      return t;
     }
-    if (q >= kMaxQuality) return std::nullopt;
+    if (t.jpeg->data.size() >= toBeat) {
+      t.tooLarge = true;
+      return t;
+    }
+    auto back = decodedColors(*t.jpeg);
+    if (back && back->width == w.image.width && back->height == w.image.height)
+      t.similarity = check.similarity(*back);
+    if (t.similarity < check.minSimilarity && t.similarity > closestSimilarity) {
+      closestSimilarity = t.similarity;
+      closest = *t.jpeg;
+    }
+    return t;
+  };
+  auto holds = [&](const Trial& t) { return !t.tooLarge && t.similarity >= check.minSimilarity; };
+
+  // The qualities go up from the profile's; at each, 4:2:0 comes before full chroma, and the answer
+  // is the first trial that holds in that order. Along one chroma sampling the similarity and the
+  // size grow with the quality: the trials fail, then hold, then are too large (from the first too
+  // large one up, all are). So the first one that does not fail is found by halving: it holds, or
+  // none does. The profile's own quality is tried first, as it holds most often.
+  const std::vector<int> qualities = checkedQualities(quality);
+  const size_t n = qualities.size();
+  // The first index in [from, to) whose trial does not fail (`to` when all fail); `held` takes
+  // the encoding when that trial holds.
+  auto firstNotFailing = [&](size_t from, size_t to, bool full, std::optional<EncodedJpeg>& held) {
+    size_t lo = from, hi = to, heldAt = SIZE_MAX;
+    bool probeLow = true;
+    while (lo < hi && !failed) {
+      const size_t mid = probeLow ? lo : lo + (hi - lo) / 2;
+      probeLow = false;
+      Trial t = run(qualities[mid], full);
+      if (holds(t)) {
+        held = std::move(t.jpeg);
+        heldAt = mid;
+        hi = mid;
+      } else if (t.tooLarge) {
+        hi = mid;
+      } else {
+        lo = mid + 1;
+      }
+    }
+    if (heldAt != lo) held.reset();
+    return lo;
+  };
+  std::optional<EncodedJpeg> subsampled, fullChroma;
+  const size_t first = firstNotFailing(0, n, false, subsampled);
+  if (failed) return std::nullopt;
+  // Full chroma only below the first 4:2:0 trial that does not fail, and below 90, where the
+  // encoder keeps full chroma anyway.
+  if (w.image.model == PixelModel::Rgb) {
+    size_t end = first;
+    while (end > 0 && qualities[end - 1] >= kFullChromaFrom) --end;
+    const size_t found = firstNotFailing(0, end, true, fullChroma);
+    if (failed) return std::nullopt;
+    if (found < end && fullChroma) return result(*fullChroma, true);
   }
+  if (first < n && subsampled) return result(*subsampled, true);
+  if (closest) return result(*closest, false);
+  return std::nullopt;
 }
 
 ImageRewrite packedBitonalRewrite(const ImageJob& job) {

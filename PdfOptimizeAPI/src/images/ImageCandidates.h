@@ -55,12 +55,21 @@ void addIndexedCandidates(std::vector<ImageRewrite>& out, const Working& w, cons
 void addLosslessCandidates(std::vector<ImageRewrite>& out, const Working& w, const ImageDescription& d,
                            const RecompressSettings& s, size_t toBeat);
 
-// The smallest JPEG of the pixels that holds the check: from `quality` up in steps, 4:2:0 chroma
-// first and then full chroma at each step. None once a trial is no smaller than `toBeat` (higher
-// qualities only grow) or when no quality holds. Without an active check (page thumbnails, images
-// too small to judge) a JPEG is taken at `quality` only from a lossy source or for a thumbnail.
-std::optional<ImageRewrite> jpegCandidate(const ImageJob& job, Working& w, const QualityCheck& check,
-                                          int quality, size_t toBeat);
+// The qualities the check may try, from the profile's up in steps to the highest.
+std::vector<int> checkedQualities(int quality);
+
+struct JpegChoice {
+  ImageRewrite rewrite;
+  bool holds = true;  // false: no quality held the check; this is the closest one smaller than toBeat
+};
+
+// The JPEG of the pixels at the first of checkedQualities(quality) that holds the check, 4:2:0
+// chroma before full chroma at each quality. When none holds, the one closest to holding that is
+// still smaller than `toBeat`: the profile's resolution applies whatever quality it needs. None
+// when every trial is at least `toBeat`. Without an active check (page thumbnails, images too
+// small to judge) a JPEG is taken at `quality` only from a lossy source or for a thumbnail.
+std::optional<JpegChoice> jpegCandidate(const ImageJob& job, Working& w, const QualityCheck& check,
+                                        int quality, size_t toBeat);
 
 // A bitonal image that keeps its size goes to G4 or JBIG2 (the smaller) straight from its packed
 // rows: unpacking to a byte per pixel would take eight times the memory for nothing.

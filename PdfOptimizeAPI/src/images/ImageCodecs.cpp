@@ -30,22 +30,22 @@ std::string text(const Bytes& b) {
 }  // namespace
 
 std::optional<PixelImage> decodeJpegImage(const std::string& data, int minWidth, int minHeight,
-                                          int colorTransform) {
+                                          int colorTransform, int* eighths) {
   JpegDecodeOptions options;
   options.colorTransform = colorTransform;
   if (minWidth > 0 && minHeight > 0) {
     auto info = readJpegInfo(view(data));
     if (!info.ok()) return std::nullopt;
-    for (int denom : {8, 4, 2}) {
-      if ((info.value.width + denom - 1) / denom >= minWidth &&
-          (info.value.height + denom - 1) / denom >= minHeight) {
-        options.scaleDenominator = denom;
+    for (int m = 1; m < 8; ++m) {
+      if (scaledJpegSide(info.value.width, m) >= minWidth && scaledJpegSide(info.value.height, m) >= minHeight) {
+        options.scaleEighths = m;
         break;
       }
     }
   }
   auto result = pdfopt::decodeJpeg(view(data), options);
   if (!result.ok() || !result.value.image.valid()) return std::nullopt;
+  if (eighths) *eighths = options.scaleEighths;
   return std::move(result.value.image);
 }
 

@@ -12,11 +12,12 @@
 
 namespace pdfopt {
 
-// Decodes a JPEG file. When minWidth/minHeight are given the decoder may scale down by 1/2, 1/4
-// or 1/8 in the DCT domain as long as the result stays at least that large. Samples are as
-// stored: Adobe-inverted CMYK stays inverted. Damaged data fails.
+// Decodes a JPEG file. When minWidth/minHeight are given the decoder may scale down by a number of
+// eighths in the DCT domain as long as the result stays at least that large; `eighths` then tells
+// the scale used (8: none). Samples are as stored: Adobe-inverted CMYK stays inverted. Damaged
+// data fails.
 std::optional<PixelImage> decodeJpegImage(const std::string& data, int minWidth = 0, int minHeight = 0,
-                                          int colorTransform = -1);
+                                          int colorTransform = -1, int* eighths = nullptr);
 
 // The IJG quality (1..100) closest to the file's quantisation tables; -1 when unknown.
 int jpegQuality(const std::string& data);

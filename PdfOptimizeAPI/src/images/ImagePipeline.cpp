@@ -30,6 +30,8 @@ namespace {
 // Downsampling happens only when it takes off at least a tenth of each side.
 constexpr double kMinUsefulScale = 0.9;
 constexpr float kBitonalResolutionFactor = 2;
+constexpr float kBitonalCoverageFactor = 4;
+constexpr float kTextScanResolution = 300;
 // Decoded pixels allowed in flight at once, so memory stays near the input's size.
 constexpr size_t kPixelBudget = size_t{64} << 20;
 // Images to be downsampled whose samples would take more than this are resampled while qpdf
@@ -147,8 +149,12 @@ double scaleFor(const ImageDescription& d, double dpi, const Options& o) {
   Downsampling ds = settingsFor(d.imageClass(), o);
   if (d.imageClass() == ImageClass::Bitonal && ds.resolution > 0 && o.color.resolution > 0) {
     // A 1-bit pixel cannot show partial coverage as a gray one does: a bitonal image keeps at
-    // least twice the colour resolution, or its strokes break up where gray ones would not.
-    const float floor = kBitonalResolutionFactor * o.color.resolution;
+    // least twice the colour resolution, or its strokes break up where gray ones would not. Up to
+    // a text scan's 300 ppi it keeps four times, so that a pixel seen at the colour resolution
+    // still shows the coverage of 4 x 4 bits: at twice, a 300 ppi scan seen at 72 dpi came out
+    // visibly coarser (SSIM 0.95), where JBIG2 keeps the whole scan small anyway.
+    const float floor = std::max(kBitonalResolutionFactor * o.color.resolution,
+                                 std::min(kBitonalCoverageFactor * o.color.resolution, kTextScanResolution));
     if (ds.resolution < floor) {
       ds.threshold *= floor / ds.resolution;
       ds.resolution = floor;

@@ -210,11 +210,16 @@ void encodeCandidates(const ImageJob& job, const OpenPlan& plan, Working& w, con
   const bool lossless = !jpegAllowed || kind != ContentKind::Photo;
   if (lossless) addLosslessCandidates(candidates, w, d, s, toBeat);
   if (!jpegAllowed) return;
-  if (auto jpeg = jpegCandidate(job, w, check, plan.jpegTarget, smallestSize(candidates, toBeat)))
-    candidates.push_back(std::move(*jpeg));
-  // The resolution applies even to a photograph no JPEG holds for.
-  else if (!lossless)
-    addLosslessCandidates(candidates, w, d, s, toBeat);
+  std::optional<JpegChoice> jpeg = jpegCandidate(job, w, check, plan.jpegTarget, smallestSize(candidates, toBeat));
+  if (jpeg && jpeg->holds) {
+    candidates.push_back(std::move(jpeg->rewrite));
+    return;
+  }
+  // The resolution applies even to a photograph no JPEG holds for: its lossless copy, or, when
+  // that is no smaller than the stored stream, the JPEG closest to holding (a JPEG source would
+  // otherwise keep its full resolution whenever its detail is too fine for the check).
+  if (!lossless) addLosslessCandidates(candidates, w, d, s, toBeat);
+  if (jpeg && w.resampled && smallestSize(candidates, SIZE_MAX) >= toBeat) candidates.push_back(std::move(jpeg->rewrite));
 }
 
 // Step 5: the smallest candidate, when it beats the stored stream (a converted image takes it

@@ -6,6 +6,8 @@
 #include "images/ImageColorConversion.h"
 #include "images/SamplePacking.h"
 
+#include "codecs/JpegDecoder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -145,14 +147,14 @@ bool decodeInto(ImageJob& job, int minWidth, int minHeight, Working& w) {
       break;
     }
     case StoredEncoding::Jpeg: {
-      auto image = decodeJpegImage(job.stored, minWidth, minHeight, d.colorTransform);
+      int eighths = 8;
+      auto image = decodeJpegImage(job.stored, minWidth, minHeight, d.colorTransform, &eighths);
       if (!image || image->components != d.components()) return false;
       // The file must agree with the dictionary (allowing for reduction while decoding).
-      bool sizeAgrees = false;
-      for (int s : {1, 2, 4, 8})
-        sizeAgrees =
-            sizeAgrees || ((d.width + s - 1) / s == image->width && (d.height + s - 1) / s == image->height);
-      if (!sizeAgrees || (!downsample && image->width != d.width)) return false;
+      if (scaledJpegSide(d.width, eighths) != image->width || scaledJpegSide(d.height, eighths) != image->height ||
+          (!downsample && eighths != 8))
+        return false;
+      w.jpegEighths = eighths;
       w.image = std::move(*image);
       w.image.model = d.imageMask ? PixelModel::Gray : d.colorSpace.model();
       if (w.image.model == PixelModel::Indexed) return false;  // a JPEG of palette indexes: leave it
@@ -202,17 +204,16 @@ bool cropDecoded(Working& w, ImageDescription& d, const PixelBox& box) {
   if (box.x0 < 0 || box.y0 < 0 || box.x1 > fullWidth || box.y1 > fullHeight || box.width() <= 0 ||
       box.height() <= 0)
     return false;
-  int scale = 0;
-  for (int s : {1, 2, 4, 8})
-    if ((fullWidth + s - 1) / s == w.image.width && (fullHeight + s - 1) / s == w.image.height) {
-      scale = s;
-      break;
-    }
-  if (scale == 0 || box.x0 % scale || box.y0 % scale || (box.x1 != fullWidth && box.x1 % scale) ||
-      (box.y1 != fullHeight && box.y1 % scale))
+  // A JPEG decoded at m / 8 keeps whole blocks of m pixels: the box must fall on them.
+  const int m = w.jpegEighths;
+  if (scaledJpegSide(fullWidth, m) != w.image.width || scaledJpegSide(fullHeight, m) != w.image.height)
     return false;
-  auto edge = [&](int v, int full, int decoded) { return v == full ? decoded : v / scale; };
-  const int x0 = box.x0 / scale, y0 = box.y0 / scale;
+  auto exact = [&](int v, int full) { return v == full || (v * m) % 8 == 0; };
+  if (!exact(box.x0, fullWidth) || !exact(box.y0, fullHeight) || !exact(box.x1, fullWidth) ||
+      !exact(box.y1, fullHeight))
+    return false;
+  auto edge = [&](int v, int full, int decoded) { return v == full ? decoded : v * m / 8; };
+  const int x0 = edge(box.x0, fullWidth, w.image.width), y0 = edge(box.y0, fullHeight, w.image.height);
   const int x1 = edge(box.x1, fullWidth, w.image.width), y1 = edge(box.y1, fullHeight, w.image.height);
   const size_t comps = static_cast<size_t>(w.image.components);
   const size_t rowBytes = static_cast<size_t>(x1 - x0) * comps;

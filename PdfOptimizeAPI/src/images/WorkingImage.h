@@ -21,6 +21,7 @@ struct Working {
   bool fromContinuous = false;  // became bitonal through colour reduction
   int losslessBpc = 8;          // depth that still holds every sample exactly
   bool lossySource = false;     // the samples came out of a lossy codec
+  int jpegEighths = 8;          // a JPEG decoded at this many eighths of its size
   bool resampled = false;
   bool converted = false;
   bool cropped = false;

@@ -143,17 +143,20 @@ TEST(Jpeg, HeaderInfoAndScaledDecoding) {
   EXPECT_FALSE(info.value.adobeMarker);
   EXPECT_EQ(info.value.adobeTransform, -1);
 
-  for (int denominator : {2, 4, 8}) {
+  for (int eighths : {1, 3, 4, 7}) {
     JpegDecodeOptions options;
-    options.scaleDenominator = denominator;
+    options.scaleEighths = eighths;
     auto scaled = decodeJpeg(progressive.value.data, options);
     ASSERT_TRUE(scaled.ok()) << scaled.error;
-    EXPECT_EQ(scaled.value.image.width, (101 + denominator - 1) / denominator);
-    EXPECT_EQ(scaled.value.image.height, (67 + denominator - 1) / denominator);
+    EXPECT_EQ(scaled.value.image.width, scaledJpegSide(101, eighths));
+    EXPECT_EQ(scaled.value.image.height, scaledJpegSide(67, eighths));
   }
-  JpegDecodeOptions badScale;
-  badScale.scaleDenominator = 3;
-  EXPECT_FALSE(decodeJpeg(progressive.value.data, badScale).ok());
+  EXPECT_EQ(scaledJpegSide(101, 3), 38);  // 37.875 rounded up
+  for (int bad : {0, 9}) {
+    JpegDecodeOptions badScale;
+    badScale.scaleEighths = bad;
+    EXPECT_FALSE(decodeJpeg(progressive.value.data, badScale).ok());
+  }
 }
 
 TEST(Jpeg, ColorTransformZeroKeepsTheStoredComponents) {

@@ -97,26 +97,30 @@ TEST_F(ImagePipelineTest, PhotoAt600PpiDrawnAtHalfSizeIsDownsampledToJpeg) {
   EXPECT_FALSE(image.getDict().hasKey("/DecodeParms"));
 }
 
-// Which size an image ends up at, for the library's defaults and for a profile that sets every
-// resolution and threshold to 144 as the engine does.
+// Which size an image ends up at, for the library's defaults and for profiles that set every
+// resolution and threshold to one value as the engine does (144 as Medium, 72 as Strong).
 TEST(ImagePipeline, ResolutionChoices) {
-  Options profile;
-  for (Downsampling* d : {&profile.color, &profile.monochrome, &profile.bitonal, &profile.other})
-    *d = {144, 144};
+  auto profile = [](float dpi) {
+    Options o;
+    for (Downsampling* d : {&o.color, &o.monochrome, &o.bitonal, &o.other}) *d = {dpi, dpi};
+    return o;
+  };
   struct Case {
     const char* what;
     bool bitonal;
-    int pixels;  // width and height
-    bool useProfile;
+    int pixels;        // width and height
+    float profileDpi;  // 0: the library's defaults
     int expectedWidth;
   } cases[] = {
-      {"200 ppi over 144 comes down", false, 400, true, 288},
-      {"150 ppi is within a tenth of 144: left alone", false, 300, true, 300},
-      {"240 ppi over the default threshold of 225", false, 480, false, 300},
-      {"220 ppi under the default threshold", false, 440, false, 440},
-      {"bitonal 600 ppi keeps twice the colour resolution", true, 1200, true, 576},
-      {"bitonal 300 ppi is within a tenth of 288", true, 600, true, 600},
-      {"bitonal 600 ppi with the defaults goes to 300", true, 1200, false, 600},
+      {"200 ppi over 144 comes down", false, 400, 144, 288},
+      {"150 ppi is within a tenth of 144: left alone", false, 300, 144, 300},
+      {"240 ppi over the default threshold of 225", false, 480, 0, 300},
+      {"220 ppi under the default threshold", false, 440, 0, 440},
+      {"bitonal 600 ppi under 144 comes down to a text scan's 300", true, 1200, 144, 600},
+      {"bitonal 900 ppi under 300 keeps twice the colour resolution", true, 1800, 300, 1200},
+      {"bitonal 300 ppi scan keeps its pixels under 72 (four times, 288)", true, 600, 72, 600},
+      {"bitonal 600 ppi under 72 comes down to 288", true, 1200, 72, 576},
+      {"bitonal 600 ppi with the defaults goes to 300", true, 1200, 0, 600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -137,7 +141,7 @@ TEST(ImagePipeline, ResolutionChoices) {
     testsupport::drawImage(pdf, image, 36, 36, 144, 144);  // two inches
     ImageUseMap uses;
     testpdf::addUse(uses, image, 144, 144);
-    const auto result = optimizeImagesWithThreads(pdf, c.useProfile ? profile : Options{}, uses, 1);
+    const auto result = optimizeImagesWithThreads(pdf, c.profileDpi > 0 ? profile(c.profileDpi) : Options{}, uses, 1);
     ASSERT_TRUE(result.ok()) << result.error;
     EXPECT_EQ(intKey(image, "/Width"), c.expectedWidth);
   }
@@ -567,6 +571,30 @@ TEST(ImagePipeline, CorpusImagesThatNeedTheirDecoders) {
     ASSERT_TRUE(before.valid() && after.valid());
     EXPECT_GE(lumaSsim(before, after), 0.9);
   }
+}
+
+// The largest photo of this file (a 2560 x 1600 JPEG at 219 ppi) has foliage too fine for the
+// check at every quality up to the highest within its stored size; brought to 144 ppi it still
+// gets the profile's resolution, at the quality closest to holding, rather than staying whole.
+TEST(ImagePipeline, CorpusPhotoNoQualityHoldsForStillGetsTheResolution) {
+  const std::string input = testsupport::corpusFile("made-photos-jpeg-img2pdf.pdf");
+  if (input.empty()) GTEST_SKIP() << testsupport::corpusMissing("made-photos-jpeg-img2pdf.pdf");
+  QPDF pdf;
+  pdf.processFile(input.c_str());
+  ImageUseMap all = collectImageUses(pdf), uses;
+  for (const auto& [og, use] : all)
+    if (use.firstPage == 8) uses.emplace(og, use);
+  ASSERT_EQ(uses.size(), 1u);
+  QPDFObjectHandle image = pdf.getObject(uses.begin()->first);
+  const size_t stored = image.getRawStreamData()->getSize();
+  Options medium;
+  medium.imageQuality = 75;
+  for (Downsampling* d : {&medium.color, &medium.monochrome, &medium.bitonal, &medium.other}) *d = {144, 144};
+  const auto result = optimizeImagesWithThreads(pdf, medium, uses, 1);
+  ASSERT_TRUE(result.ok()) << result.error;
+  EXPECT_EQ(intKey(image, "/Width"), 1684);
+  EXPECT_EQ(filterOf(image), "/DCTDecode");
+  EXPECT_LT(image.getRawStreamData()->getSize(), stored);
 }
 
 // A page thumbnail (lossless JPEG 2000 here) is re-encoded at its size; the drawn JPEG 2000 image

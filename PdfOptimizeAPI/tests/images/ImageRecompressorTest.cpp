@@ -415,3 +415,71 @@ TEST(ImageRecompressor, TheStoredStreamStaysWhenNoCandidateThatHoldsIsSmaller) {
   job.settings.forceRecompression = true;
   EXPECT_FALSE(recompressImage(job).rewrite);
 }
+
+namespace {
+
+// The JPEG search as a plain walk: each quality in turn, 4:2:0 before full chroma, stopping once
+// a 4:2:0 trial is no smaller than toBeat. The encoding that holds first; empty when none does.
+std::string firstHoldingInTurn(const PixelImage& image, const recompress::QualityCheck& check, int quality,
+                               size_t toBeat) {
+  bool fullChroma = image.model == PixelModel::Rgb;
+  for (int q : recompress::checkedQualities(quality)) {
+    for (bool full : {false, true}) {
+      if (full && (!fullChroma || q >= 90)) continue;
+      auto jpeg = encodeJpegImage(image, q, full);
+      if (!jpeg) return {};
+      if (jpeg->data.size() >= toBeat) {
+        if (!full) return {};
+        fullChroma = false;
+        continue;
+      }
+      if (check.similarity(*decodeJpegImage(jpeg->data)) >= check.minSimilarity) return jpeg->data;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+TEST(ImageRecompressor, TheQualitySearchFindsWhatTryingEachQualityInTurnFinds) {
+  struct Case {
+    const char* name;
+    PixelImage source;  // reduced by half to the working pixels
+    int quality;
+    double sizeLimit;  // toBeat as a share of the working pixels' bytes
+  };
+  const Case cases[] = {
+      {"smooth photo, medium", testpdf::photo(400, 300, 3), 75, 1},
+      {"grain, medium", grainyPhoto(400, 300, 30), 75, 1},
+      {"grain, light", grainyPhoto(400, 300, 30), 80, 1},
+      {"grain, strong", grainyPhoto(400, 300, 45), 50, 1},
+      {"heavy grain, light, little room", grainyPhoto(400, 300, 70), 80, 0.12},
+      {"colour waves", colourDetail(400, 300, 6), 75, 1},
+      {"colour waves, strong", colourDetail(400, 300, 5), 40, 1},
+      {"gray grain", resampleArea(grainyPhoto(400, 300, 40), 400, 300), 60, 0.2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageJob job = samplesJob(c.source);
+    job.settings.quality = c.quality;
+    job.sourceDpi = 300;
+    job.checkDpi = 150;
+    job.targetWidth = c.source.width / 2;
+    job.targetHeight = c.source.height / 2;
+    recompress::Working w;
+    w.image = resampleArea(c.source, job.targetWidth, job.targetHeight);
+    w.space = job.desc.colorSpace;
+    const recompress::QualityCheck check =
+        recompress::qualityCheckFor(job, c.source.width, c.source.height, c.source);
+    ASSERT_TRUE(check.active());
+    const size_t toBeat = static_cast<size_t>(c.sizeLimit * static_cast<double>(w.image.samples.size()));
+    const std::string expected = firstHoldingInTurn(w.image, check, c.quality, toBeat);
+    auto found = recompress::jpegCandidate(job, w, check, c.quality, toBeat);
+    if (expected.empty()) {
+      EXPECT_TRUE(!found || !found->holds);
+    } else {
+      ASSERT_TRUE(found && found->holds);
+      EXPECT_EQ(found->rewrite.data, expected);
+    }
+  }
+}
