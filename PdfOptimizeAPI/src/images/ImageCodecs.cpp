@@ -37,7 +37,8 @@ std::optional<PixelImage> decodeJpegImage(const std::string& data, int minWidth,
     auto info = readJpegInfo(view(data));
     if (!info.ok()) return std::nullopt;
     for (int m = 1; m < 8; ++m) {
-      if (scaledJpegSide(info.value.width, m) >= minWidth && scaledJpegSide(info.value.height, m) >= minHeight) {
+      if (scaledJpegSide(info.value.width, m) >= minWidth &&
+          scaledJpegSide(info.value.height, m) >= minHeight) {
         options.scaleEighths = m;
         break;
       }

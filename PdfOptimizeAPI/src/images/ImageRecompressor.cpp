@@ -210,7 +210,8 @@ void encodeCandidates(const ImageJob& job, const OpenPlan& plan, Working& w, con
   const bool lossless = !jpegAllowed || kind != ContentKind::Photo;
   if (lossless) addLosslessCandidates(candidates, w, d, s, toBeat);
   if (!jpegAllowed) return;
-  std::optional<JpegChoice> jpeg = jpegCandidate(job, w, check, plan.jpegTarget, smallestSize(candidates, toBeat));
+  std::optional<JpegChoice> jpeg =
+      jpegCandidate(job, w, check, plan.jpegTarget, smallestSize(candidates, toBeat));
   if (jpeg && jpeg->holds) {
     candidates.push_back(std::move(jpeg->rewrite));
     return;
@@ -219,7 +220,8 @@ void encodeCandidates(const ImageJob& job, const OpenPlan& plan, Working& w, con
   // that is no smaller than the stored stream, the JPEG closest to holding (a JPEG source would
   // otherwise keep its full resolution whenever its detail is too fine for the check).
   if (!lossless) addLosslessCandidates(candidates, w, d, s, toBeat);
-  if (jpeg && w.resampled && smallestSize(candidates, SIZE_MAX) >= toBeat) candidates.push_back(std::move(jpeg->rewrite));
+  if (jpeg && w.resampled && smallestSize(candidates, SIZE_MAX) >= toBeat)
+    candidates.push_back(std::move(jpeg->rewrite));
 }
 
 // Step 5: the smallest candidate, when it beats the stored stream (a converted image takes it

@@ -151,8 +151,8 @@ bool decodeInto(ImageJob& job, int minWidth, int minHeight, Working& w) {
       auto image = decodeJpegImage(job.stored, minWidth, minHeight, d.colorTransform, &eighths);
       if (!image || image->components != d.components()) return false;
       // The file must agree with the dictionary (allowing for reduction while decoding).
-      if (scaledJpegSide(d.width, eighths) != image->width || scaledJpegSide(d.height, eighths) != image->height ||
-          (!downsample && eighths != 8))
+      if (scaledJpegSide(d.width, eighths) != image->width ||
+          scaledJpegSide(d.height, eighths) != image->height || (!downsample && eighths != 8))
         return false;
       w.jpegEighths = eighths;
       w.image = std::move(*image);

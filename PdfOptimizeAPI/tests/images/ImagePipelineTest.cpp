@@ -141,7 +141,8 @@ TEST(ImagePipeline, ResolutionChoices) {
     testsupport::drawImage(pdf, image, 36, 36, 144, 144);  // two inches
     ImageUseMap uses;
     testpdf::addUse(uses, image, 144, 144);
-    const auto result = optimizeImagesWithThreads(pdf, c.profileDpi > 0 ? profile(c.profileDpi) : Options{}, uses, 1);
+    const auto result =
+        optimizeImagesWithThreads(pdf, c.profileDpi > 0 ? profile(c.profileDpi) : Options{}, uses, 1);
     ASSERT_TRUE(result.ok()) << result.error;
     EXPECT_EQ(intKey(image, "/Width"), c.expectedWidth);
   }
