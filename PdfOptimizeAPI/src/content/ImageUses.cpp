@@ -2,6 +2,7 @@
 // each image XObject is drawn.
 #include "content/ImageUses.h"
 
+#include "common/WorkerPool.h"
 #include "content/Appearances.h"
 #include "content/Geometry.h"
 #include "content/ImageReach.h"
@@ -45,12 +46,24 @@ struct State {
 };
 
 constexpr int kMaxDepth = 32;
+// Pages whose content is read together before they are walked: enough for every thread to have
+// work, few enough that their steps take little memory.
+constexpr size_t kPagesPerBatch = 64;
 
 class Walker {
  public:
   explicit Walker(ImageUseMap& uses) : m_uses(uses) {}
 
-  void walkPage(QPDFPageObjectHelper page, int pageNumber) {
+  // Whether walkPage reads the page's content, and with text steps or not.
+  bool readsContent(QPDFPageObjectHelper page, bool& withText) {
+    QPDFObjectHandle resources = page.getAttribute("/Resources", false);
+    if (!m_reach.canDrawImages(resources)) return false;
+    withText = content::hasType3Font(resources);
+    return true;
+  }
+
+  // `steps`: the page's content as readPageSteps gives it, when already read.
+  void walkPage(QPDFPageObjectHelper page, int pageNumber, std::shared_ptr<const WalkSteps> steps) {
     m_page = pageNumber;
     QPDFObjectHandle pageObject = page.getObjectHandle();
     QPDFObjectHandle resources = page.getAttribute("/Resources", false);
@@ -63,7 +76,7 @@ class Walker {
       if (boxFrom(page.getCropBox(), crop)) state.clip = media.intersect(crop);
     }
     if (m_reach.canDrawImages(resources)) {
-      auto content = readPageSteps(pageObject, content::hasType3Font(resources));
+      auto content = steps ? steps : readPageSteps(pageObject, content::hasType3Font(resources));
       run(*content, resources, state, Matrix{}, 0);
     }
     walkAnnotations(pageObject, resources);
@@ -391,13 +404,34 @@ ImageUseMap collectImageUses(QPDF& pdf) {
   }
   try {
     Walker walker(uses);
-    int number = 0;
-    for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
-      ++number;
-      try {
-        walker.walkPage(page, number);
-      } catch (std::exception&) {
-        // One unreadable page does not hide the images of the others.
+    const auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    const int threads = WorkerPool::defaultThreadCount();
+    // Pages a batch at a time: their content is read on several threads, then walked in order.
+    for (size_t first = 0; first < pages.size(); first += kPagesPerBatch) {
+      const size_t end = std::min(pages.size(), first + kPagesPerBatch);
+      std::vector<size_t> reading;
+      std::vector<QPDFObjectHandle> objects;
+      std::vector<bool> withText;
+      for (size_t i = first; i < end; ++i) {
+        try {
+          bool text = false;
+          if (!walker.readsContent(pages[i], text)) continue;
+          reading.push_back(i);
+          objects.push_back(pages[i].getObjectHandle());
+          withText.push_back(text);
+        } catch (std::exception&) {
+          // walkPage meets the same failure and skips the page
+        }
+      }
+      std::vector<std::shared_ptr<const WalkSteps>> steps(end - first);
+      auto read = content::readPageStepsInParallel(objects, withText, threads);
+      for (size_t k = 0; k < reading.size(); ++k) steps[reading[k] - first] = std::move(read[k]);
+      for (size_t i = first; i < end; ++i) {
+        try {
+          walker.walkPage(pages[i], static_cast<int>(i + 1), std::move(steps[i - first]));
+        } catch (std::exception&) {
+          // One unreadable page does not hide the images of the others.
+        }
       }
     }
   } catch (std::exception&) {

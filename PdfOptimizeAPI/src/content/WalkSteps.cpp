@@ -206,4 +206,31 @@ std::shared_ptr<const WalkSteps> readPageSteps(QPDFObjectHandle page, bool withT
   return readSteps(page.getKey("/Contents"), withText);
 }
 
+std::vector<std::shared_ptr<const WalkSteps>> readPageStepsInParallel(
+    const std::vector<QPDFObjectHandle>& pages, const std::vector<bool>& withText, int threads) {
+  std::vector<size_t> pageOf;
+  std::vector<QPDFObjectHandle> contents;
+  std::vector<ContentPiece> pieces;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    try {
+      QPDFObjectHandle page = pages[i];
+      QPDFObjectHandle c = page.getKey("/Contents");
+      pieces.push_back(contentPieceOf(c));
+      contents.push_back(c);
+      pageOf.push_back(i);
+    } catch (std::exception&) {
+      // left to readPageSteps, with its own way of failing
+    }
+  }
+  std::vector<std::shared_ptr<const WalkSteps>> steps(pages.size());
+  readContentsInParallel(
+      pieces, threads, [&](size_t i, std::string& bytes) { return readContentBytes(contents[i], bytes); },
+      [&](size_t i, const std::string& bytes, bool complete) {
+        auto result = std::make_shared<WalkSteps>(walkStepsOf(bytes, withText[pageOf[i]]));
+        result->complete = complete;
+        steps[pageOf[i]] = std::move(result);
+      });
+  return steps;
+}
+
 }  // namespace pdfopt::content

@@ -60,4 +60,9 @@ WalkSteps walkStepsOf(const std::string& bytes, bool withText);
 std::shared_ptr<const WalkSteps> readStreamSteps(QPDFObjectHandle stream, bool withText);
 std::shared_ptr<const WalkSteps> readPageSteps(QPDFObjectHandle page, bool withText);
 
+// readPageSteps of many pages at once, the bytes decoded and read on up to `threads` threads:
+// the same steps, in the order of pages (null where qpdf could not look up the /Contents).
+std::vector<std::shared_ptr<const WalkSteps>> readPageStepsInParallel(
+    const std::vector<QPDFObjectHandle>& pages, const std::vector<bool>& withText, int threads);
+
 }  // namespace pdfopt::content

@@ -1,10 +1,12 @@
 // Collection of the character codes shown per font over every content stream.
 #include "fonts/FontUsage.h"
 
+#include "common/WorkerPool.h"
 #include "content/ContentData.h"
 #include "content/ContentResources.h"
 #include "content/ContentTokens.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace pdfopt {
@@ -12,6 +14,9 @@ namespace pdfopt {
 namespace {
 
 constexpr int kMaxFormDepth = 32;
+// Roots whose content is read together before they are walked: enough for every thread to have
+// work, few enough that their operations take little memory.
+constexpr size_t kRootsPerBatch = 64;
 constexpr const char* kProgramKeys[] = {"/FontFile", "/FontFile2", "/FontFile3"};
 
 bool isFontDictionary(QPDFObjectHandle d) {
@@ -24,18 +29,36 @@ class UsageWalker {
  public:
   explicit UsageWalker(FontUsage& usage) : m_usage(usage) {}
 
-  void walkRoot(const ContentRoot& root) {
-    std::string data;
+  // A root's content, read and tokenized ahead of its walk.
+  struct ReadRoot {
+    bool read = false;       // every stream decoded
+    bool tokenized = false;  // and its operations read
+    ContentTokens tokens;
+  };
+
+  // What walkRoot reads, as it reads it: each stream decoded, with a newline after each.
+  static bool readRoot(const ContentRoot& root, std::string& data) {
     for (auto& s : root.streams) {
       std::string part;
-      if (!streamData(s, part)) {
-        m_usage.complete = false;
-        return;
-      }
+      if (!streamData(s, part)) return false;
       data += part;
       data += '\n';  // streams of one page join at token boundaries
     }
-    walk(data, root.resources, QPDFObjectHandle::newNull(), 0, nullptr);
+    return true;
+  }
+
+  static void tokenizeRoot(const std::string& data, bool read, ReadRoot& out) {
+    out.read = read;
+    out.tokenized = read && tokenizeContent(data, out.tokens);
+  }
+
+  void walkRoot(const ContentRoot& root, const ReadRoot& content) {
+    if (!content.read) {
+      m_usage.complete = false;
+      return;
+    }
+    walkTokens(content.tokenized ? &content.tokens : nullptr, root.resources, QPDFObjectHandle::newNull(), 0,
+               nullptr);
   }
 
  private:
@@ -47,19 +70,26 @@ class UsageWalker {
   // Walks one content stream; sets *usedInherited when text was shown with the caller's font.
   void walk(const std::string& data, QPDFObjectHandle resources, QPDFObjectHandle inheritedFont, int depth,
             bool* usedInherited) {
+    ContentTokens tokens;
+    const bool tokenized = depth <= kMaxFormDepth && tokenizeContent(data, tokens);
+    walkTokens(tokenized ? &tokens : nullptr, resources, inheritedFont, depth, usedInherited);
+  }
+
+  // The same on operations already read; null when they could not be.
+  void walkTokens(const ContentTokens* tokens, QPDFObjectHandle resources, QPDFObjectHandle inheritedFont,
+                  int depth, bool* usedInherited) {
     if (depth > kMaxFormDepth) {
       m_usage.complete = false;
       return;
     }
     noteResources(resources, depth);
-    ContentTokens tokens;
-    if (!tokenizeContent(data, tokens)) {
+    if (!tokens) {
       m_usage.complete = false;
       return;
     }
     std::vector<State> stack;
     State state{inheritedFont, !inheritedFont.isNull()};
-    for (const ContentOp& op : tokens.ops) {
+    for (const ContentOp& op : tokens->ops) {
       const auto& v = op.operands;
       if (op.op == "q") {
         stack.push_back(state);
@@ -260,7 +290,25 @@ FontUsage collectFontUsage(QPDF& pdf) {
   FontUsage usage;
   try {
     UsageWalker walker(usage);
-    for (const ContentRoot& root : contentRoots(pdf)) walker.walkRoot(root);
+    const std::vector<ContentRoot> roots = contentRoots(pdf);
+    const int threads = WorkerPool::defaultThreadCount();
+    // Roots a batch at a time: decoded and tokenized on several threads, then walked in order.
+    for (size_t first = 0; first < roots.size(); first += kRootsPerBatch) {
+      const size_t count = std::min(roots.size() - first, kRootsPerBatch);
+      std::vector<ContentPiece> pieces(count);
+      for (size_t i = 0; i < count; ++i) pieces[i] = ContentPiece{roots[first + i].streams, true, false};
+      std::vector<UsageWalker::ReadRoot> read(count);
+      readContentsInParallel(
+          pieces, threads,
+          [&](size_t i, std::string& data) { return UsageWalker::readRoot(roots[first + i], data); },
+          [&](size_t i, const std::string& data, bool complete) {
+            UsageWalker::tokenizeRoot(data, complete, read[i]);
+          });
+      for (size_t i = 0; i < count; ++i) {
+        walker.walkRoot(roots[first + i], read[i]);
+        read[i] = {};
+      }
+    }
     blockUnwalkedFonts(pdf, usage);
   } catch (std::exception&) {
     usage.complete = false;

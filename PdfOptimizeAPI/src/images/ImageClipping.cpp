@@ -3,6 +3,7 @@
 // is one the rewrite reaches; the pixel boxes; and the rewrite itself.
 #include "images/ImageClipping.h"
 
+#include "common/WorkerPool.h"
 #include "content/Appearances.h"
 #include "content/ContentData.h"
 #include "content/ImageReach.h"
@@ -36,6 +37,8 @@ constexpr size_t kMaxDrawings = 4096;
 constexpr double kEdgeInset = 2e-9;
 // Stream visits before the walk gives up: forms drawn within forms can multiply.
 constexpr size_t kMaxVisits = 200000;
+// Pages whose content is read together before they are walked.
+constexpr size_t kPagesPerBatch = 64;
 
 using content::Box;
 using content::DoSite;
@@ -71,19 +74,41 @@ class SiteWalker {
   SiteWalker(QPDF& pdf, ClipSites& sites) : m_pdf(pdf), m_sites(sites) {}
 
   bool walk() {
-    for (auto& page : QPDFPageDocumentHelper(m_pdf).getAllPages()) {
-      QPDFObjectHandle pageObject = page.getObjectHandle();
-      QPDFObjectHandle resources = page.getAttribute("/Resources", false);
-      QPDFObjectHandle contents = pageObject.getKey("/Contents");
-      // Content that cannot draw an image is not read, by the resolution walk either.
-      if (m_reach.canDrawImages(resources)) {
-        if (contents.isArray())
-          run(unitFor(pageObject, contents, true), resources, false, 0);
-        else if (contents.isStream())
-          run(unitFor(contents, contents, false), resources, false, 0);
+    const auto pages = QPDFPageDocumentHelper(m_pdf).getAllPages();
+    const int threads = WorkerPool::defaultThreadCount();
+    // Pages a batch at a time: their content is read on several threads, then walked in order.
+    for (size_t first = 0; first < pages.size(); first += kPagesPerBatch) {
+      const size_t end = std::min(pages.size(), first + kPagesPerBatch);
+      std::vector<QPDFObjectHandle> reading;
+      for (size_t i = first; i < end; ++i) {
+        QPDFPageObjectHelper page = pages[i];
+        QPDFObjectHandle pageObject = page.getObjectHandle();
+        QPDFObjectHandle contents = pageObject.getKey("/Contents");
+        if ((contents.isArray() || contents.isStream()) &&
+            m_reach.canDrawImages(page.getAttribute("/Resources", false)))
+          reading.push_back(pageObject);
       }
-      walkAnnotations(pageObject, resources);
-      if (m_failed) return false;
+      auto steps =
+          content::readPageStepsInParallel(reading, std::vector<bool>(reading.size(), true), threads);
+      size_t next = 0;
+      for (size_t i = first; i < end; ++i) {
+        QPDFPageObjectHelper page = pages[i];
+        QPDFObjectHandle pageObject = page.getObjectHandle();
+        QPDFObjectHandle resources = page.getAttribute("/Resources", false);
+        QPDFObjectHandle contents = pageObject.getKey("/Contents");
+        // Content that cannot draw an image is not read, by the resolution walk either.
+        if (m_reach.canDrawImages(resources)) {
+          std::shared_ptr<const WalkSteps> read;
+          if (next < reading.size() && reading[next].isSameObjectAs(pageObject))
+            read = std::move(steps[next++]);
+          if (contents.isArray())
+            run(unitFor(pageObject, contents, true, read), resources, false, 0);
+          else if (contents.isStream())
+            run(unitFor(contents, contents, false, read), resources, false, 0);
+        }
+        walkAnnotations(pageObject, resources);
+        if (m_failed) return false;
+      }
     }
     return !m_failed;
   }
@@ -94,18 +119,24 @@ class SiteWalker {
   const std::set<QPDFObjGen>& excluded() const { return m_excluded; }
 
  private:
-  size_t unitFor(QPDFObjectHandle holder, QPDFObjectHandle contents, bool pageContents) {
+  // `ahead`: the steps of contents with text, when already read.
+  size_t unitFor(QPDFObjectHandle holder, QPDFObjectHandle contents, bool pageContents,
+                 std::shared_ptr<const WalkSteps> ahead = nullptr) {
     QPDFObjGen og = holder.getObjGen();
     auto it = m_unitIndex.find(og);
     if (it != m_unitIndex.end()) return it->second;
-    std::string bytes;
-    auto steps = std::make_shared<WalkSteps>();
-    // Type 3 fonts are looked for wherever text is shown: the steps keep the text operators.
-    const bool read = readContentBytes(contents, bytes);
-    if (read) *steps = content::walkStepsOf(bytes, true);
-    if (!read || steps->badToken) {
+    std::shared_ptr<const WalkSteps> steps = ahead;
+    if (!steps) {
+      // Type 3 fonts are looked for wherever text is shown: the steps keep the text operators.
+      std::string bytes;
+      auto walked = std::make_shared<WalkSteps>();
+      walked->complete = readContentBytes(contents, bytes);
+      if (walked->complete) *walked = content::walkStepsOf(bytes, true);
+      steps = std::move(walked);
+    }
+    if (!steps->complete || steps->badToken) {
       m_failed = true;  // the resolution walk may have missed drawings in it
-      *steps = WalkSteps{};
+      steps = std::make_shared<WalkSteps>();
     }
     ClipSites::Unit unit;
     unit.holder = holder;
@@ -324,11 +355,27 @@ std::string number(double v) {
   return s;
 }
 
+// Whether some image could be cropped at all: its drawings alone, with no mask to align to, hide
+// enough of it. A mask only coarsens the box, so no plan has an image this finds nothing for.
+bool anyImageMayBeCropped(QPDF& pdf, const ImageUseMap& uses) {
+  for (const auto& [og, use] : uses) {
+    if (use.isSoftMask || use.drawings.empty() || use.drawings.size() >= kMaxDrawings) continue;
+    QPDFObjectHandle object = pdf.getObject(og);
+    if (!isImageStream(object)) continue;
+    ImageDescription desc = describeImage(object);
+    if (!desc.supported() || desc.width <= 0 || desc.height <= 0) continue;
+    if (boxFor(use, {{og, desc.width, desc.height, desc.encoding == StoredEncoding::Jpeg}})) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 ClipPlan planImageClipping(QPDF& pdf, const ImageUseMap& uses) {
   ClipPlan plan;
   try {
+    // The walk over every content stream is the costly part: skipped when it cannot pay.
+    if (!anyImageMayBeCropped(pdf, uses)) return plan;
     auto sites = std::make_shared<ClipSites>();
     SiteWalker walker(pdf, *sites);
     if (!walker.walk()) return plan;
