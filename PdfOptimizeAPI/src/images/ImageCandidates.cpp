@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 
 namespace pdfopt::recompress {
 
@@ -27,6 +28,10 @@ constexpr int kQualityStep = 5;
 constexpr int kMaxQuality = 95;
 // At 90 and above a JPEG keeps full chroma anyway.
 constexpr int kFullChromaFrom = 90;
+// From this many samples on, the trials of the quality search may run several at once.
+constexpr size_t kParallelSearchFrom = size_t{1} << 20;
+// The samples the trials running at once may decode together.
+constexpr size_t kParallelTrialBudget = size_t{64} << 20;
 // Smaller images are too few pixels at the check's size to judge.
 constexpr int kMinCheckSide = 8;
 // The coders for 1-bit images, each behind its bit of the bitonal mask; the smallest result wins.
@@ -103,6 +108,89 @@ std::optional<PixelImage> decodedColors(const EncodedJpeg& jpeg) {
   if (back && jpeg.needsInvertedDecode)
     for (auto& v : back->samples) v = static_cast<uint8_t>(255 - v);
   return back;
+}
+
+// One search along one chroma sampling: the first index in [from, to) whose trial does not fail
+// (`to` when all fail), its encoding when it holds, and the closest trial that failed but is
+// smaller than toBeat.
+struct QualitySearch {
+  size_t first = 0;
+  std::optional<EncodedJpeg> held;
+  std::optional<EncodedJpeg> closest;
+  double closestSimilarity = -1;
+  bool failed = false;  // the encoder failed
+};
+
+struct Trial {
+  std::optional<EncodedJpeg> jpeg;  // none: the encoder failed
+  bool tooLarge = false;
+  double similarity = -1;
+};
+
+Trial runTrial(const PixelImage& pixels, const QualityCheck& check, int quality, bool fullChroma,
+               size_t toBeat) {
+  Trial t;
+  t.jpeg = encodeJpegImage(pixels, quality, fullChroma);
+  if (!t.jpeg) return t;
+  if (t.jpeg->data.size() >= toBeat) {
+    t.tooLarge = true;
+    return t;
+  }
+  auto back = decodedColors(*t.jpeg);
+  if (back && back->width == pixels.width && back->height == pixels.height)
+    t.similarity = check.similarity(*back);
+  return t;
+}
+
+// Halving, or with `probes` > 1 that many trials at once per round (on threads of their own), each
+// round cutting the range into probes + 1 parts. The first round tries `from` itself.
+QualitySearch searchQualities(const PixelImage& pixels, const QualityCheck& check,
+                              const std::vector<int>& qualities, size_t from, size_t to, bool fullChroma,
+                              size_t toBeat, size_t probes) {
+  QualitySearch search;
+  size_t lo = from, hi = to, heldAt = SIZE_MAX;
+  bool firstRound = true;
+  while (lo < hi) {
+    std::vector<size_t> at;
+    for (size_t j = 0; j < probes; ++j) {
+      const size_t i = firstRound ? lo + (hi - lo) * j / probes : lo + (hi - lo) * (j + 1) / (probes + 1);
+      if (i < hi && (at.empty() || i > at.back())) at.push_back(i);
+    }
+    firstRound = false;
+    std::vector<std::future<Trial>> others;
+    for (size_t k = 1; k < at.size(); ++k)
+      others.push_back(std::async(std::launch::async, runTrial, std::cref(pixels), std::cref(check),
+                                  qualities[at[k]], fullChroma, toBeat));
+    std::vector<Trial> trials;
+    trials.push_back(runTrial(pixels, check, qualities[at[0]], fullChroma, toBeat));
+    for (auto& f : others) trials.push_back(f.get());
+    // In rising order: failures move the start up, the first that holds or is too large ends the
+    // range there.
+    for (size_t k = 0; k < at.size(); ++k) {
+      Trial& t = trials[k];
+      if (!t.jpeg) {
+        search.failed = true;
+        return search;
+      }
+      if (t.tooLarge) {
+        hi = at[k];
+        break;
+      }
+      if (t.similarity >= check.minSimilarity) {
+        search.held = std::move(t.jpeg);
+        heldAt = hi = at[k];
+        break;
+      }
+      if (t.similarity > search.closestSimilarity) {
+        search.closestSimilarity = t.similarity;
+        search.closest = std::move(t.jpeg);
+      }
+      lo = at[k] + 1;
+    }
+  }
+  search.first = lo;
+  if (heldAt != lo) search.held.reset();
+  return search;
 }
 
 }  // namespace
@@ -219,40 +307,6 @@ std::optional<JpegChoice> jpegCandidate(const ImageJob& job, Working& w, const Q
     return result(*jpeg, true);
   }
 
-  // One trial: encoded, too large, or encoded and judged.
-  struct Trial {
-    std::optional<EncodedJpeg> jpeg;
-    bool tooLarge = false;
-    double similarity = -1;
-  };
-  bool failed = false;
-  // The closest trial that did not hold but is smaller than `toBeat`: taken when none holds, as
-  // the resolution applies whatever the quality needed.
-  std::optional<EncodedJpeg> closest;
-  double closestSimilarity = -1;
-  auto run = [&](int q, bool full) {
-    Trial t;
-    t.jpeg = encodeJpegImage(w.image, q, full);
-    if (!t.jpeg) {
-      failed = true;
-      t.tooLarge = true;
-      return t;
-    }
-    if (t.jpeg->data.size() >= toBeat) {
-      t.tooLarge = true;
-      return t;
-    }
-    auto back = decodedColors(*t.jpeg);
-    if (back && back->width == w.image.width && back->height == w.image.height)
-      t.similarity = check.similarity(*back);
-    if (t.similarity < check.minSimilarity && t.similarity > closestSimilarity) {
-      closestSimilarity = t.similarity;
-      closest = *t.jpeg;
-    }
-    return t;
-  };
-  auto holds = [&](const Trial& t) { return !t.tooLarge && t.similarity >= check.minSimilarity; };
-
   // The qualities go up from the profile's; at each, 4:2:0 comes before full chroma, and the answer
   // is the first trial that holds in that order. Along one chroma sampling the similarity and the
   // size grow with the quality: the trials fail, then hold, then are too large (from the first too
@@ -260,42 +314,55 @@ std::optional<JpegChoice> jpegCandidate(const ImageJob& job, Working& w, const Q
   // none does. The profile's own quality is tried first, as it holds most often.
   const std::vector<int> qualities = checkedQualities(quality);
   const size_t n = qualities.size();
-  // The first index in [from, to) whose trial does not fail (`to` when all fail); `held` takes
-  // the encoding when that trial holds.
-  auto firstNotFailing = [&](size_t from, size_t to, bool full, std::optional<EncodedJpeg>& held) {
-    size_t lo = from, hi = to, heldAt = SIZE_MAX;
-    bool probeLow = true;
-    while (lo < hi && !failed) {
-      const size_t mid = probeLow ? lo : lo + (hi - lo) / 2;
-      probeLow = false;
-      Trial t = run(qualities[mid], full);
-      if (holds(t)) {
-        held = std::move(t.jpeg);
-        heldAt = mid;
-        hi = mid;
-      } else if (t.tooLarge) {
-        hi = mid;
-      } else {
-        lo = mid + 1;
-      }
-    }
-    if (heldAt != lo) held.reset();
-    return lo;
-  };
-  std::optional<EncodedJpeg> subsampled, fullChroma;
-  const size_t first = firstNotFailing(0, n, false, subsampled);
-  if (failed) return std::nullopt;
-  // Full chroma only below the first 4:2:0 trial that does not fail, and below 90, where the
-  // encoder keeps full chroma anyway.
-  if (w.image.model == PixelModel::Rgb) {
-    size_t end = first;
-    while (end > 0 && qualities[end - 1] >= kFullChromaFrom) --end;
-    const size_t found = firstNotFailing(0, end, true, fullChroma);
-    if (failed) return std::nullopt;
-    if (found < end && fullChroma) return result(*fullChroma, true);
+  // Full chroma is tried below 90 only: from there the encoder keeps it anyway.
+  size_t fullChromaEnd = 0;
+  if (w.image.model == PixelModel::Rgb)
+    while (fullChromaEnd < n && qualities[fullChromaEnd] < kFullChromaFrom) ++fullChromaEnd;
+  const PixelImage& pixels = w.image;
+  // A large image runs its trials on the threads the pipeline leaves it: the full-chroma search
+  // beside the 4:2:0 one, each with several trials per round, so that a photo alone in its file
+  // does not wait on one core.
+  // Each trial holds its own decoded copy: as many at once as the budget holds.
+  const size_t samples = pixels.samples.size();
+  const int threads =
+      samples >= kParallelSearchFrom
+          ? static_cast<int>(std::clamp<size_t>(kParallelTrialBudget / samples, 1,
+                                                static_cast<size_t>(std::max(1, job.trialThreads))))
+          : 1;
+  const bool fullBeside = fullChromaEnd > 0 && threads >= 2;
+  const size_t fullProbes = fullBeside ? static_cast<size_t>(std::max(1, threads / 3)) : 1;
+  const size_t subsampledProbes =
+      static_cast<size_t>(std::max(1, threads - (fullBeside ? static_cast<int>(fullProbes) : 0)));
+  std::future<QualitySearch> parallel;
+  if (fullBeside)
+    parallel = std::async(std::launch::async, [&] {
+      return searchQualities(pixels, check, qualities, 0, fullChromaEnd, true, toBeat, fullProbes);
+    });
+  auto subsampled = searchQualities(pixels, check, qualities, 0, n, false, toBeat, subsampledProbes);
+  if (subsampled.failed) {
+    if (parallel.valid()) parallel.wait();
+    return std::nullopt;
   }
-  if (first < n && subsampled) return result(*subsampled, true);
-  if (closest) return result(*closest, false);
+  // Full chroma only matters below the first 4:2:0 step that does not fail. On a large image both
+  // searches run at once, the second over all its steps, and only its answer below that step counts.
+  std::optional<QualitySearch> full;
+  if (fullChromaEnd > 0) {
+    if (parallel.valid()) {
+      full = parallel.get();
+    } else {
+      full = searchQualities(pixels, check, qualities, 0, std::min(subsampled.first, fullChromaEnd), true,
+                             toBeat, 1);
+    }
+    if (full->failed) return std::nullopt;
+    if (full->first < std::min(subsampled.first, fullChromaEnd) && full->held)
+      return result(*full->held, true);
+  }
+  if (subsampled.held) return result(*subsampled.held, true);
+  // None holds: the closest below toBeat of all trials, as the resolution applies whatever the
+  // quality needed.
+  QualitySearch* closest = &subsampled;
+  if (full && full->closestSimilarity > closest->closestSimilarity) closest = &*full;
+  if (closest->closest) return result(*closest->closest, false);
   return std::nullopt;
 }
 

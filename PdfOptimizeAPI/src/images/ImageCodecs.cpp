@@ -36,7 +36,9 @@ std::optional<PixelImage> decodeJpegImage(const std::string& data, int minWidth,
   if (minWidth > 0 && minHeight > 0) {
     auto info = readJpegInfo(view(data));
     if (!info.ok()) return std::nullopt;
-    for (int m = 1; m < 8; ++m) {
+    // libjpeg has fast (SIMD) inverse transforms for 1/8, 1/4 and 1/2 only: the other eighths
+    // decode slower than the full size.
+    for (int m : {1, 2, 4}) {
       if (scaledJpegSide(info.value.width, m) >= minWidth &&
           scaledJpegSide(info.value.height, m) >= minHeight) {
         options.scaleEighths = m;

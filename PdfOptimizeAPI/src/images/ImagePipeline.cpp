@@ -364,8 +364,8 @@ size_t pixelEstimate(const PlannedImage& p) {
   size_t full = static_cast<size_t>(p.desc.width) * p.desc.height * comps;
   size_t target = static_cast<size_t>(p.targetWidth) * p.targetHeight * comps;
   if (p.targetWidth < p.desc.width) {
-    // A scaled decode keeps at least twice the target on each side: up to four times.
-    if (p.desc.encoding == StoredEncoding::Jpeg) return std::min(full, target * 16);
+    // A scaled decode keeps less than twice the target on each side.
+    if (p.desc.encoding == StoredEncoding::Jpeg) return std::min(full, target * 4);
     if (p.desc.encoding == StoredEncoding::Samples && full > kStreamAbove) return target;
   }
   return full;
@@ -501,6 +501,7 @@ class PipelineRun {
 
   void recompressAll(int threads) {
     const int workerCount = std::min<int>(std::max(1, threads), static_cast<int>(m_plans.size()));
+    const int trialThreads = std::max(1, threads / std::max(1, static_cast<int>(m_plans.size())));
     std::unique_ptr<WorkerPool> pool;
     if (workerCount > 1) pool = std::make_unique<WorkerPool>(workerCount);
     const size_t maxInFlight = static_cast<size_t>(workerCount) * 2;
@@ -510,6 +511,7 @@ class PipelineRun {
         if (!m_plans[i].crop) ++m_stats.imagesExamined;  // a crop that cannot be read is tried again without
         continue;
       }
+      job->trialThreads = trialThreads;
       const int64_t before = static_cast<int64_t>(job->storedSize);
       if (!pool) {
         Done d{i, 0, before, safeRecompress(std::move(*job))};

@@ -125,14 +125,17 @@ std::optional<ImageRewrite> keepOrOpen(const ImageJob& job, OpenPlan& plan) {
 std::optional<ImageRewrite> openPixels(ImageJob& job, OpenPlan& plan, Working& w) {
   const ImageDescription& d = job.desc;
   w.cropped = job.cropAppliedWhileRead;
-  // A scaled JPEG decode keeps twice the target size within the part that is kept: scaling in
-  // the DCT domain keeps only low frequencies, sharp and aliased where area averaging is not, so
-  // it only saves time and memory and the area pass makes the final reduction.
+  // A scaled JPEG decode keeps at least the target size within the part that is kept, and the
+  // area pass makes the rest of the reduction. Scaling in the DCT domain drops the frequencies the
+  // target cannot hold and keeps the others whole: a sharper reduction than area averaging.
+  // Decoding at twice the target instead gave the same page SSIM or a lower one (0.967 against
+  // 0.969 on a 783 ppi photo at 144 dpi), 5 % larger JPEGs, and took a fifth longer.
   int minWidth = 0, minHeight = 0;
   if (plan.downsample) {
-    minWidth = static_cast<int>((2LL * job.targetWidth * d.width + plan.sourceWidth - 1) / plan.sourceWidth);
-    minHeight =
-        static_cast<int>((2LL * job.targetHeight * d.height + plan.sourceHeight - 1) / plan.sourceHeight);
+    minWidth = static_cast<int>((static_cast<long long>(job.targetWidth) * d.width + plan.sourceWidth - 1) /
+                                plan.sourceWidth);
+    minHeight = static_cast<int>(
+        (static_cast<long long>(job.targetHeight) * d.height + plan.sourceHeight - 1) / plan.sourceHeight);
   }
   if (!decodeInto(job, minWidth, minHeight, w)) return keptJpx(job, "image data cannot be decoded");
   if (plan.exactJpx) w.lossySource = false;
@@ -208,18 +211,22 @@ void encodeCandidates(const ImageJob& job, const OpenPlan& plan, Working& w, con
   // pixels competes. On photographs lossless coding cannot win: it is not tried.
   const bool jpegAllowed = mayBecomeJpeg(job, w) && (w.lossySource || kind != ContentKind::LineArt);
   const bool lossless = !jpegAllowed || kind != ContentKind::Photo;
-  if (lossless) addLosslessCandidates(candidates, w, d, s, toBeat);
-  if (!jpegAllowed) return;
-  std::optional<JpegChoice> jpeg =
-      jpegCandidate(job, w, check, plan.jpegTarget, smallestSize(candidates, toBeat));
+  if (!jpegAllowed) {
+    addLosslessCandidates(candidates, w, d, s, toBeat);
+    return;
+  }
+  std::optional<JpegChoice> jpeg = jpegCandidate(job, w, check, plan.jpegTarget, toBeat);
   if (jpeg && jpeg->holds) {
+    // The JPEG comes first: a lossless copy whose fast trial is far above it is dropped before the
+    // full effort, which on a large photo takes longer than the whole JPEG search.
+    if (lossless) addLosslessCandidates(candidates, w, d, s, jpeg->rewrite.data.size());
     candidates.push_back(std::move(jpeg->rewrite));
     return;
   }
   // The resolution applies even to a photograph no JPEG holds for: its lossless copy, or, when
   // that is no smaller than the stored stream, the JPEG closest to holding (a JPEG source would
   // otherwise keep its full resolution whenever its detail is too fine for the check).
-  if (!lossless) addLosslessCandidates(candidates, w, d, s, toBeat);
+  addLosslessCandidates(candidates, w, d, s, toBeat);
   if (jpeg && w.resampled && smallestSize(candidates, SIZE_MAX) >= toBeat)
     candidates.push_back(std::move(jpeg->rewrite));
 }

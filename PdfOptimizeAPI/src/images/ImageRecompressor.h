@@ -50,6 +50,9 @@ struct ImageJob {
   // A page thumbnail: a preview no content draws. It is re-encoded at the target quality without
   // the quality check of drawn images.
   bool thumbnail = false;
+  // Threads the JPEG quality search of a large image may keep busy at once: more than one when the
+  // document has fewer images than the pipeline has threads.
+  int trialThreads = 1;
   RecompressSettings settings;
 };
 

@@ -21,11 +21,11 @@ TEST(ImageCodecs, JpegDecodeMayScaleButNotBelowTheMinimum) {
   ASSERT_TRUE(jpeg);
   auto scaled = decodeJpegImage(jpeg->data, 190, 140);
   ASSERT_TRUE(scaled);
-  EXPECT_EQ(scaled->width, 200);  // 2/8 is the largest reduction that stays at or above 190x140
+  EXPECT_EQ(scaled->width, 200);  // 1/4 is the largest reduction that stays at or above 190x140
   EXPECT_EQ(scaled->height, 150);
   auto full = decodeJpegImage(jpeg->data, 500, 500);
   ASSERT_TRUE(full);
-  EXPECT_EQ(full->width, 700);  // 7/8: the smallest scale that keeps 500 rows
+  EXPECT_EQ(full->width, 800);
   EXPECT_FALSE(decodeJpegImage(std::string(500, '\x55')));
 }
 

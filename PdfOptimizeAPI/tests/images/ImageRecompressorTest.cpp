@@ -379,12 +379,15 @@ TEST(ImageRecompressor, TheProfilesResolutionAlwaysAppliesAndTheCheckPicksTheQua
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ImageJob job = c.stored == StoredEncoding::Jpeg ? jpegJob(c.image, 92) : samplesJob(c.image);
-    PixelImage source = c.stored == StoredEncoding::Jpeg ? *decodeJpegImage(job.stored) : c.image;
     job.settings.quality = c.profileQuality;
     job.sourceDpi = 219;
     job.checkDpi = c.profileDpi;
     job.targetWidth = static_cast<int>(std::lround(660 * c.profileDpi / 219));
     job.targetHeight = static_cast<int>(std::lround(440 * c.profileDpi / 219));
+    // The source as the pipeline decodes it: a JPEG in the DCT domain down to the target where it can.
+    PixelImage source = c.stored == StoredEncoding::Jpeg
+                            ? *decodeJpegImage(job.stored, job.targetWidth, job.targetHeight)
+                            : c.image;
     ImageRewrite r = recompressImage(job);
     ASSERT_TRUE(r.rewrite) << r.reason;
     EXPECT_TRUE(r.downsampled);
@@ -447,21 +450,24 @@ TEST(ImageRecompressor, TheQualitySearchFindsWhatTryingEachQualityInTurnFinds) {
     PixelImage source;  // reduced by half to the working pixels
     int quality;
     double sizeLimit;  // toBeat as a share of the working pixels' bytes
+    int threads;       // the large ones (over a million samples once halved) run trials at once
   };
   const Case cases[] = {
-      {"smooth photo, medium", testpdf::photo(400, 300, 3), 75, 1},
-      {"grain, medium", grainyPhoto(400, 300, 30), 75, 1},
-      {"grain, light", grainyPhoto(400, 300, 30), 80, 1},
-      {"grain, strong", grainyPhoto(400, 300, 45), 50, 1},
-      {"heavy grain, light, little room", grainyPhoto(400, 300, 70), 80, 0.12},
-      {"colour waves", colourDetail(400, 300, 6), 75, 1},
-      {"colour waves, strong", colourDetail(400, 300, 5), 40, 1},
-      {"gray grain", resampleArea(grainyPhoto(400, 300, 40), 400, 300), 60, 0.2},
+      {"smooth photo, medium", testpdf::photo(400, 300, 3), 75, 1, 1},
+      {"grain, medium", grainyPhoto(400, 300, 30), 75, 1, 1},
+      {"grain, light", grainyPhoto(400, 300, 30), 80, 1, 1},
+      {"grain, strong", grainyPhoto(400, 300, 45), 50, 1, 1},
+      {"heavy grain, light, little room", grainyPhoto(400, 300, 70), 80, 0.12, 1},
+      {"colour waves", colourDetail(400, 300, 6), 75, 1, 1},
+      {"colour waves, strong", colourDetail(400, 300, 5), 40, 1, 1},
+      {"gray", testpdf::photo(400, 300, 1), 60, 0.05, 1},
+      {"large heavy grain, little room", grainyPhoto(1400, 1000, 70), 80, 0.12, 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ImageJob job = samplesJob(c.source);
     job.settings.quality = c.quality;
+    job.trialThreads = c.threads;
     job.sourceDpi = 300;
     job.checkDpi = 150;
     job.targetWidth = c.source.width / 2;
