@@ -11,8 +11,8 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <algorithm>
+#include <numeric>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace pdfopt {
@@ -25,6 +25,9 @@ constexpr size_t kWholeInflateLimit = size_t(64) << 20;
 constexpr size_t kBatchBytes = size_t(64) << 20;
 // Batches smaller than this are compressed on the calling thread alone.
 constexpr size_t kParallelFrom = size_t(128) << 10;
+// Decoded streams of this many bytes have their compression settings tried side by side.
+constexpr size_t kSideBySideFrom = size_t(64) << 10;
+constexpr size_t kSideBySideUpTo = size_t(8) << 20;
 
 struct RecompressTask {
   QPDFObjectHandle stream;
@@ -54,7 +57,10 @@ void runTasks(std::vector<RecompressTask>& tasks) {
       if (status != InflateStatus::Complete) return;
       data = &decoded;
     }
-    t.improved = deflateSmallest(*data, t.output, t.originalSize);
+    // The settings of a large stream are tried side by side, so it does not hold back the batch;
+    // beyond some megabytes one at a time, each trial holding a copy of the output.
+    const int trialThreads = data->size() >= kSideBySideFrom && data->size() <= kSideBySideUpTo ? 4 : 1;
+    t.improved = deflateSmallest(*data, t.output, t.originalSize, trialThreads);
     t.input.clear();
     t.input.shrink_to_fit();
   };
@@ -62,9 +68,13 @@ void runTasks(std::vector<RecompressTask>& tasks) {
   for (auto& t : tasks) total += t.input.size();
   // Compressing at the best level takes some milliseconds per 100 KB of input, starting a thread
   // some microseconds: threads pay off for all but the smallest batches.
-  int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u));
-  if (total < kParallelFrom) threads = 1;
-  WorkerPool::runAll(tasks.size(), threads, [&](size_t i) { work(tasks[i]); });
+  const int threads = total < kParallelFrom ? 1 : WorkerPool::defaultThreadCount();
+  // The largest first, so that no long one starts last.
+  std::vector<size_t> order(tasks.size());
+  std::iota(order.begin(), order.end(), size_t(0));
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return tasks[a].input.size() > tasks[b].input.size(); });
+  WorkerPool::runAll(order.size(), threads, [&](size_t i) { work(tasks[order[i]]); });
 }
 
 void applyTasks(std::vector<RecompressTask>& tasks) {

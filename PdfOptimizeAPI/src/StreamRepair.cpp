@@ -6,6 +6,7 @@
 #include "codecs/FlatePredicted.h"
 #include "codecs/FlateStreams.h"
 #include "codecs/JpegSupport.h"
+#include "common/WorkerPool.h"
 #include "content/ContentTokens.h"
 
 #include <qpdf/Pl_String.hh>
@@ -21,6 +22,9 @@
 
 namespace pdfopt {
 namespace {
+
+// Stored Flate data read at a time to check whether it decodes.
+constexpr size_t kCheckBatchBytes = size_t(32) << 20;
 
 bool generalPurpose(const std::string& filter) {
   return filter == "/FlateDecode" || filter == "/Fl" || filter == "/LZWDecode" || filter == "/LZW" ||
@@ -318,9 +322,44 @@ size_t fingerprint(const std::string& data) {
 }  // namespace
 
 int repairDamagedStreams(QPDF& pdf) {
+  struct Candidate {
+    QPDFObjectHandle object;
+    std::vector<std::string> filters;
+    bool isContent = false;
+    std::string raw;  // plain Flate data, whose decoding is checked on workers
+    bool checked = false;
+    bool damaged = true;
+  };
   int repaired = 0;
   auto objects = pdf.getAllObjects();
   std::set<QPDFObjGen> content = contentStreams(pdf, objects);
+  std::vector<Candidate> batch;
+  size_t pending = 0;
+  // Plain Flate data is inflated on workers to see whether it is damaged; the few that are, and
+  // every other chain, are repaired on this thread in the order of objects.
+  auto finish = [&] {
+    WorkerPool::runAll(batch.size(), WorkerPool::defaultThreadCount(), [&](size_t i) {
+      Candidate& c = batch[i];
+      if (!c.checked) return;
+      try {
+        std::string decoded;
+        c.damaged = inflateData(c.raw, decoded, kMaxDecodedBytes) == InflateStatus::Damaged;
+      } catch (std::exception&) {
+        c.damaged = true;  // looked at again below
+      }
+      std::string().swap(c.raw);
+    });
+    for (Candidate& c : batch) {
+      if (c.checked && !c.damaged) continue;
+      try {
+        repaired += repairGeneralStream(c.object, c.filters, c.isContent);
+      } catch (std::exception&) {
+        // A stream that cannot be read at all is written as it is.
+      }
+    }
+    batch.clear();
+    pending = 0;
+  };
   for (auto& object : objects) {
     if (!object.isStream()) continue;
     auto dict = object.getDict();
@@ -335,12 +374,20 @@ int repairDamagedStreams(QPDF& pdf) {
     bool plainFlate =
         dict.getKey("/Filter").isName() && (filters[0] == "/FlateDecode" || filters[0] == "/Fl");
     if (!isContent && plainFlate) continue;
-    try {
-      repaired += repairGeneralStream(object, filters, isContent);
-    } catch (std::exception&) {
-      // A stream that cannot be read at all is written as it is.
+    Candidate c{object, filters, isContent, {}, false, true};
+    if (filters.size() == 1 && (filters[0] == "/FlateDecode" || filters[0] == "/Fl")) {
+      try {
+        c.raw = rawData(object);
+        c.checked = true;
+      } catch (std::exception&) {
+        continue;  // cannot be read at all: written as it is
+      }
     }
+    pending += c.raw.size();
+    batch.push_back(std::move(c));
+    if (pending > kCheckBatchBytes) finish();
   }
+  finish();
   return repaired;
 }
 
@@ -357,14 +404,38 @@ JpegImageRecord recordJpegImages(QPDF& pdf) {
 }
 
 int repairDamagedJpegImages(QPDF& pdf, const JpegImageRecord& before) {
-  int repaired = 0;
+  struct Left {
+    QPDFObjectHandle image;
+    std::string data;
+    int colorTransform = -1;
+    bool complete = false;
+  };
+  // The images the image pipeline left as they were; whether each decodes is found on workers.
+  std::vector<Left> left;
   for (auto& [og, print] : before.fingerprints) {
     QPDFObjectHandle image = pdf.getObject(og);
     if (!image.isStream() || !isJpegImage(image.getDict())) continue;
     try {
       // An image rewritten since holds data of our own making.
-      if (fingerprint(rawData(image)) != print) continue;
-      repaired += repairJpegImage(image);
+      std::string data = rawData(image);
+      if (fingerprint(data) != print) continue;
+      left.push_back({image, std::move(data), intParm(singleParms(image.getDict()), "/ColorTransform", -1)});
+    } catch (std::exception&) {
+    }
+  }
+  WorkerPool::runAll(left.size(), WorkerPool::defaultThreadCount(), [&](size_t i) {
+    try {
+      left[i].complete = decodesCompletely(left[i].data, left[i].colorTransform);
+    } catch (std::exception&) {
+      left[i].complete = false;  // looked at again below
+    }
+    std::string().swap(left[i].data);
+  });
+  int repaired = 0;
+  for (Left& l : left) {
+    if (l.complete) continue;
+    try {
+      repaired += repairJpegImage(l.image);
     } catch (std::exception&) {
     }
   }

@@ -1,6 +1,8 @@
 // zlib over strings.
 #include "codecs/FlateStreams.h"
 
+#include "common/WorkerPool.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -80,23 +82,37 @@ bool compressedAtBestLevel(const std::string& data) {
   return zlibHeader && (flg >> 6) == 3;
 }
 
-bool deflateSmallest(const std::string& in, std::string& out, size_t limit) {
+bool deflateSmallest(const std::string& in, std::string& out, size_t limit, int threads) {
   struct Setting {
     int memLevel, strategy;
   };
   static constexpr Setting kSettings[] = {
       {8, Z_DEFAULT_STRATEGY}, {8, Z_FILTERED}, {9, Z_DEFAULT_STRATEGY}, {9, Z_FILTERED}};
-  size_t trials = in.size() < kTrialThreshold ? 1 : std::size(kSettings);
-  bool found = false;
-  std::string candidate;
-  for (size_t i = 0; i < trials; ++i) {
-    size_t bound = found ? out.size() : limit;
-    if (deflateWith(in, 9, kSettings[i].memLevel, kSettings[i].strategy, candidate, bound)) {
-      out = std::move(candidate);
-      found = true;
+  const size_t trials = in.size() < kTrialThreshold ? 1 : std::size(kSettings);
+  if (threads <= 1 || trials == 1) {
+    bool found = false;
+    std::string candidate;
+    for (size_t i = 0; i < trials; ++i) {
+      size_t bound = found ? out.size() : limit;
+      if (deflateWith(in, 9, kSettings[i].memLevel, kSettings[i].strategy, candidate, bound)) {
+        out = std::move(candidate);
+        found = true;
+      }
     }
+    return found;
   }
-  return found;
+  // The same choice as one trial after the other: the smallest, the earliest of equal ones.
+  std::string results[std::size(kSettings)];
+  bool made[std::size(kSettings)] = {};
+  WorkerPool::runAll(trials, threads, [&](size_t i) {
+    made[i] = deflateWith(in, 9, kSettings[i].memLevel, kSettings[i].strategy, results[i], limit);
+  });
+  size_t best = trials;
+  for (size_t i = 0; i < trials; ++i)
+    if (made[i] && (best == trials || results[i].size() < results[best].size())) best = i;
+  if (best == trials) return false;
+  out = std::move(results[best]);
+  return true;
 }
 
 bool redeflateInPieces(const std::string& in, std::string& out, size_t limit) {

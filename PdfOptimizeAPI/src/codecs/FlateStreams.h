@@ -28,8 +28,8 @@ bool compressedAtBestLevel(const std::string& data);
 // (memory level 8 with the default strategy is what other writers use, so no stream comes out
 // larger than theirs; the filtered strategy wins on font programs and other binary data); data
 // under 2 KB gets the first setting only. out is set only when a result has fewer than limit
-// bytes.
-bool deflateSmallest(const std::string& data, std::string& out, size_t limit);
+// bytes. With threads > 1 the settings are tried side by side, with the same result.
+bool deflateSmallest(const std::string& data, std::string& out, size_t limit, int threads = 1);
 
 // Inflates Flate data and deflates it again (level 9, memory level 8) piece by piece, for data
 // too large to hold decoded: memory stays bounded by limit (the compressed output kept). False

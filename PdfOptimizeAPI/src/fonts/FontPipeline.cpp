@@ -2,6 +2,7 @@
 #include "fonts/FontPipeline.h"
 
 #include "codecs/FlateStreams.h"
+#include "common/WorkerPool.h"
 #include "content/ContentData.h"
 #include "content/ContentResources.h"
 #include "fonts/EncodingTables.h"
@@ -28,6 +29,8 @@ constexpr const char* kStandardLatinFonts[] = {
     "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
     "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique"};
 constexpr int kFlagSymbolic = 1 << 2;
+// Font programs read at a time to be cut on worker threads.
+constexpr size_t kProgramBatchBytes = size_t(32) << 20;
 
 std::string compressFlate(const std::string& data) {
   return deflateData(data, 9);
@@ -464,8 +467,42 @@ void subsetAndConvert(const FontUsage& usage, const Options& options, FontPipeli
 // --- unused tables ------------------------------------------------------------------------
 
 // Every embedded TrueType program loses the tables no reader consults, whole programs that
-// must keep all their glyphs (form default resources) included: no glyph changes.
+// must keep all their glyphs (form default resources) included: no glyph changes. The programs
+// are read here and cut on worker threads.
 void dropUnusedTables(QPDF& pdf) {
+  struct Program {
+    QPDFObjectHandle stream;
+    std::string bytes;       // the program, then the cut one
+    std::string compressed;  // empty when the cut does not do
+  };
+  std::vector<Program> programs;
+  size_t pending = 0;
+  auto cutAll = [&] {
+    WorkerPool::runAll(programs.size(), WorkerPool::defaultThreadCount(), [&](size_t i) {
+      Program& p = programs[i];
+      try {
+        auto trimmed = withoutReaderUnusedTables(p.bytes);
+        if (!trimmed) return;
+        auto before = FontProgram::open(std::move(p.bytes), ProgramFormat::TrueType);
+        auto after = FontProgram::open(*trimmed, ProgramFormat::TrueType);
+        if (!before || !after || !after->hasGlyf() || after->glyphCount() != before->glyphCount()) return;
+        p.compressed = compressFlate(*trimmed);
+        p.bytes = std::move(*trimmed);
+      } catch (std::exception&) {
+        p.compressed.clear();  // out of memory, say: the program stays as it was
+      }
+    });
+    for (Program& p : programs) {
+      try {
+        if (!p.compressed.empty() && p.compressed.size() < storedSize(p.stream))
+          replaceProgram(p.stream, p.bytes, p.compressed, true);
+      } catch (std::exception&) {
+        // qpdf could not read this program; it stays as it was.
+      }
+    }
+    programs.clear();
+    pending = 0;
+  };
   std::set<QPDFObjGen> seen;
   for (QPDFObjectHandle obj : pdf.getAllObjects()) {
     if (!obj.isDictionary() || !obj.getKey("/Type").isNameAndEquals("/FontDescriptor")) continue;
@@ -474,18 +511,14 @@ void dropUnusedTables(QPDF& pdf) {
     try {
       std::string bytes;
       if (!streamData(stream, bytes)) continue;
-      auto trimmed = withoutReaderUnusedTables(bytes);
-      if (!trimmed) continue;
-      auto before = FontProgram::open(std::move(bytes), ProgramFormat::TrueType);
-      auto after = FontProgram::open(*trimmed, ProgramFormat::TrueType);
-      if (!before || !after || !after->hasGlyf() || after->glyphCount() != before->glyphCount()) continue;
-      const std::string compressed = compressFlate(*trimmed);
-      if (!compressed.empty() && compressed.size() < storedSize(stream))
-        replaceProgram(stream, *trimmed, compressed, true);
+      pending += bytes.size();
+      programs.push_back({stream, std::move(bytes), {}});
     } catch (std::exception&) {
-      // qpdf could not read this program; it stays as it was.
+      continue;  // qpdf could not read this program; it stays as it was.
     }
+    if (pending > kProgramBatchBytes) cutAll();
   }
+  cutAll();
 }
 
 }  // namespace

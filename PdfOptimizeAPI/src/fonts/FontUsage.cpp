@@ -25,6 +25,32 @@ bool isFontDictionary(QPDFObjectHandle d) {
   return d.hasKey("/FontDescriptor") || d.hasKey("/DescendantFonts");
 }
 
+// Leaves only the operations the walk looks at, with the operands it reads: a page's content is
+// mostly paths and positioning, which would otherwise be held, walked and freed for nothing.
+void keepFontOperations(ContentTokens& tokens) {
+  size_t kept = 0;
+  for (ContentOp& op : tokens.ops) {
+    const std::string& name = op.op;
+    const bool show = name == "Tj" || name == "TJ" || name == "'" || name == "\"";
+    if (show) {
+      auto& v = op.operands;
+      v.erase(std::remove_if(
+                  v.begin(), v.end(),
+                  [](const QPDFTokenizer::Token& t) { return t.getType() != QPDFTokenizer::tt_string; }),
+              v.end());
+    } else if (name == "q" || name == "Q") {
+      op.operands.clear();
+    } else if (name != "Tf" && name != "gs" && name != "Do") {
+      continue;
+    }
+    if (&tokens.ops[kept] != &op) tokens.ops[kept] = std::move(op);
+    ++kept;
+  }
+  tokens.ops.resize(kept);
+  tokens.ops.shrink_to_fit();
+  tokens.trailingOperands.clear();
+}
+
 class UsageWalker {
  public:
   explicit UsageWalker(FontUsage& usage) : m_usage(usage) {}
@@ -50,6 +76,7 @@ class UsageWalker {
   static void tokenizeRoot(const std::string& data, bool read, ReadRoot& out) {
     out.read = read;
     out.tokenized = read && tokenizeContent(data, out.tokens);
+    if (out.tokenized) keepFontOperations(out.tokens);
   }
 
   void walkRoot(const ContentRoot& root, const ReadRoot& content) {
@@ -72,6 +99,7 @@ class UsageWalker {
             bool* usedInherited) {
     ContentTokens tokens;
     const bool tokenized = depth <= kMaxFormDepth && tokenizeContent(data, tokens);
+    if (tokenized) keepFontOperations(tokens);
     walkTokens(tokenized ? &tokens : nullptr, resources, inheritedFont, depth, usedInherited);
   }
 

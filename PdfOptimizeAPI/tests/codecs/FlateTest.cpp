@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <string>
 
 namespace pdfopt {
@@ -89,6 +90,25 @@ TEST(FlateStreams, PlainFlateIsWhatCompressTwoGives) {
           Z_OK);
       expected.resize(size);
       EXPECT_EQ(deflateData(input, level), expected);
+    }
+  }
+}
+
+// The settings tried side by side choose what trying them one after the other chooses.
+TEST(FlateStreams, SettingsTriedSideBySideChooseTheSame) {
+  std::string text, binary, small = "q 1 0 0 1 0 0 cm Q";
+  for (int i = 0; i < 4000; ++i) text += "line " + std::to_string(i % 97) + " of some repeated content\n";
+  uint32_t seed = 7;
+  for (int i = 0; i < 60000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    binary += static_cast<char>((seed >> 16) % (i % 5 == 0 ? 256 : 7));
+  }
+  for (const std::string* data : {&text, &binary, &small}) {
+    for (size_t limit : {data->size() * 2, deflateData(*data, 9).size(), size_t(10)}) {
+      std::string one, four;
+      const bool found = deflateSmallest(*data, one, limit, 1);
+      EXPECT_EQ(deflateSmallest(*data, four, limit, 4), found) << data->size() << " " << limit;
+      EXPECT_EQ(four, one) << data->size() << " " << limit;
     }
   }
 }
