@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <future>
 
 namespace pdfopt::recompress {
@@ -321,8 +319,8 @@ std::optional<JpegChoice> jpegCandidate(const ImageJob& job, Working& w, const Q
   const PixelImage& pixels = w.image;
   // A large image runs its trials on the threads the pipeline leaves it: the full-chroma search
   // beside the 4:2:0 one, each with several trials per round, so that a photo alone in its file
-  // does not wait on one core.
-  // Each trial holds its own decoded copy: as many at once as the budget holds.
+  // does not wait on one core. Each trial holds its own decoded copy: as many at once as the
+  // budget holds.
   const size_t samples = pixels.samples.size();
   const int threads =
       samples >= kParallelSearchFrom

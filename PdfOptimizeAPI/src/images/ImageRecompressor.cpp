@@ -12,6 +12,7 @@
 #include "codecs/Jpeg2000Boxes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace pdfopt {
@@ -22,6 +23,8 @@ using namespace recompress;
 
 // Stored JPEGs are re-encoded for quality alone only when clearly above the target.
 constexpr int kJpegQualityMargin = 10;
+// How much larger than the target a JPEG decoded at a reduced scale stays.
+constexpr double kDecodeMargin = 1.25;
 
 // JPEG 2000 data coded with the reversible wavelet holds its pixels exactly (unless layers were
 // cut): like samples, it may be re-encoded wherever another encoder does better. Not when its
@@ -125,17 +128,20 @@ std::optional<ImageRewrite> keepOrOpen(const ImageJob& job, OpenPlan& plan) {
 std::optional<ImageRewrite> openPixels(ImageJob& job, OpenPlan& plan, Working& w) {
   const ImageDescription& d = job.desc;
   w.cropped = job.cropAppliedWhileRead;
-  // A scaled JPEG decode keeps at least the target size within the part that is kept, and the
-  // area pass makes the rest of the reduction. Scaling in the DCT domain drops the frequencies the
-  // target cannot hold and keeps the others whole: a sharper reduction than area averaging.
-  // Decoding at twice the target instead gave the same page SSIM or a lower one (0.967 against
-  // 0.969 on a 783 ppi photo at 144 dpi), 5 % larger JPEGs, and took a fifth longer.
+  // A scaled JPEG decode keeps a quarter more than the target size within the part that is kept,
+  // and the area pass makes the rest of the reduction. Scaling in the DCT domain drops the
+  // frequencies the target cannot hold and keeps the others whole, a sharper reduction than area
+  // averaging; taken almost as it is, though, it shows the blocks' ringing (page SSIM 0.74 instead
+  // of 0.79 at 72 dpi on a 150 ppi scan halved to 400 px for 384). Decoding at twice the target
+  // instead gave the same page SSIM or a lower one on a 783 ppi photo (0.967 against 0.969 at
+  // 144 dpi), 5 % larger JPEGs, and took a fifth longer.
   int minWidth = 0, minHeight = 0;
   if (plan.downsample) {
-    minWidth = static_cast<int>((static_cast<long long>(job.targetWidth) * d.width + plan.sourceWidth - 1) /
-                                plan.sourceWidth);
-    minHeight = static_cast<int>(
-        (static_cast<long long>(job.targetHeight) * d.height + plan.sourceHeight - 1) / plan.sourceHeight);
+    auto least = [](int target, int full, int part) {
+      return static_cast<int>(std::ceil(kDecodeMargin * target * full / part));
+    };
+    minWidth = least(job.targetWidth, d.width, plan.sourceWidth);
+    minHeight = least(job.targetHeight, d.height, plan.sourceHeight);
   }
   if (!decodeInto(job, minWidth, minHeight, w)) return keptJpx(job, "image data cannot be decoded");
   if (plan.exactJpx) w.lossySource = false;
