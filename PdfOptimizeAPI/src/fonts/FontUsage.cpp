@@ -269,6 +269,13 @@ void blockUnwalkedFonts(QPDF& pdf, FontUsage& usage) {
   }
   std::set<QPDFObjGen> visited;
   std::vector<QPDFObjectHandle> todo{pdf.getTrailer()};
+  // Containers only, each indirect one once (most objects are met many times over).
+  auto follow = [&](QPDFObjectHandle& value) {
+    const qpdf_object_type_e type = value.getTypeCode();
+    if (type != ::ot_dictionary && type != ::ot_array && type != ::ot_stream) return;
+    if (value.isIndirect() && visited.count(value.getObjGen())) return;
+    todo.push_back(value);
+  };
   while (!todo.empty()) {
     QPDFObjectHandle h = todo.back();
     todo.pop_back();
@@ -277,11 +284,9 @@ void blockUnwalkedFonts(QPDF& pdf, FontUsage& usage) {
     if (dict.isDictionary()) {
       if (!h.isStream() && isFontDictionary(dict) && !(h.isIndirect() && known.count(h.getObjGen())))
         for (auto& p : fontPrograms(dict)) usage.blockedPrograms.insert(p.getObjGen());
-      for (auto& [key, value] : dict.ditems())
-        if (value.isDictionary() || value.isArray() || value.isStream()) todo.push_back(value);
+      for (auto& [key, value] : dict.ditems()) follow(value);
     } else if (h.isArray()) {
-      for (auto& item : h.aitems())
-        if (item.isDictionary() || item.isArray() || item.isStream()) todo.push_back(item);
+      for (auto& item : h.aitems()) follow(item);
     }
   }
   // Fields edited later draw with their default resources' fonts and need every glyph.
