@@ -25,9 +25,10 @@ constexpr size_t kWholeInflateLimit = size_t(64) << 20;
 constexpr size_t kBatchBytes = size_t(64) << 20;
 // Batches smaller than this are compressed on the calling thread alone.
 constexpr size_t kParallelFrom = size_t(128) << 10;
-// Decoded streams of this many bytes have their compression settings tried side by side.
+// Decoded streams of this many bytes have their compression settings tried side by side (each
+// trial holds an output as large as the input: larger ones try them one after the other).
 constexpr size_t kSideBySideFrom = size_t(64) << 10;
-constexpr size_t kSideBySideUpTo = size_t(8) << 20;
+constexpr size_t kSideBySideUpTo = size_t(2) << 20;
 
 struct RecompressTask {
   QPDFObjectHandle stream;
@@ -57,8 +58,7 @@ void runTasks(std::vector<RecompressTask>& tasks) {
       if (status != InflateStatus::Complete) return;
       data = &decoded;
     }
-    // The settings of a large stream are tried side by side, so it does not hold back the batch;
-    // beyond some megabytes one at a time, each trial holding a copy of the output.
+    // The settings of a large stream are tried side by side, so it does not hold back the batch.
     const int trialThreads = data->size() >= kSideBySideFrom && data->size() <= kSideBySideUpTo ? 4 : 1;
     t.improved = deflateSmallest(*data, t.output, t.originalSize, trialThreads);
     t.input.clear();

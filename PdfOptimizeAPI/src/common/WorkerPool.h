@@ -1,5 +1,6 @@
 // A fixed set of threads running tasks from one queue: the one way the library works in
-// parallel (the image pipeline's encoders, the recompression of streams).
+// parallel (the image pipeline's encoders, the recompression of streams, the reading of content,
+// the checks of stored data).
 #pragma once
 
 #include <condition_variable>
