@@ -20,8 +20,12 @@ std::string checkWrittenFile(const std::string& path, const std::string& passwor
     if (!trailer.getKey("/Size").isInteger() || !trailer.getKey("/Root").isDictionary())
       return "its trailer lacks /Size or /Root";
     // Resolving every object of the cross-reference data parses it, wherever it is (object
-    // streams included).
+    // streams included). The reader makes an object it cannot parse null and only warns, so a
+    // warning up to here is an object lost. Warnings about the page tree, read later, stay
+    // allowed: a damaged input's output inherits them.
     for (const auto& [id, entry] : pdf.getXRefTable()) (void)pdf.getObjectByObjGen(id).getTypeCode();
+    if (pdf.anyWarnings())
+      return "an object does not read back: " + pdf.getWarnings().front().getMessageDetail();
     const size_t pages = pdf.getAllPages().size();
     if (pages != pageCount)
       return "it has " + std::to_string(pages) + " pages instead of " + std::to_string(pageCount);

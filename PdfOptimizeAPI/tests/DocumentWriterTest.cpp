@@ -164,6 +164,26 @@ TEST_F(WritingFiles, AnOutputThatDoesNotReadBackIsWrittenPlainOnceMore) {
   EXPECT_TRUE(leftovers().empty());
 }
 
+TEST_F(WritingFiles, AnObjectThatDoesNotReadBackFailsTheCheck) {
+  // The reader turns an object it cannot parse into null with a warning: the objects of an object
+  // stream that is no longer one would be lost without an error.
+  const std::string input = document();
+  const std::string output = m_dir.file("out.pdf");
+  g_fake.from = "/Type /ObjStm";
+  g_fake.to = "/Type /ObjStn";
+  EXPECT_EQ(save(input, output), "");
+  g_fake = FakeWrite();
+  EXPECT_EQ(checkWrittenFile(output, "", 3), "");
+  EXPECT_EQ(readFile(output).find("/ObjStn"), std::string::npos) << "written without object streams";
+
+  std::string damaged = readFile(output);
+  const size_t header = damaged.find(" 0 obj", damaged.find(" 0 obj") + 1);
+  ASSERT_NE(header, std::string::npos);
+  damaged.replace(header, 6, " 0 ojb");
+  writeFile(output, damaged);
+  EXPECT_NE(checkWrittenFile(output, "", 3), "");
+}
+
 TEST_F(WritingFiles, ATrailerWithoutSizeGivesASoundOutput) {
   // Readers repair such a file; qpdf's writer would give it a cross-reference stream without /Size.
   std::string bytes = readFile(document("sound.pdf"));
